@@ -41,7 +41,7 @@ void refillParticles(zq::Particles& particles, std::mt19937& engine, int& next)
 {
     while (particles.size() < zq::Particles::kCapacity)
     {
-        const int type = next % 18;
+        const auto type = static_cast<zq::ParticleType>(next % 18); // every type in turn
         const int subtype = (next / 18) % 4;
         particles.spawn(type, {static_cast<float>(next % 100), 0, 50}, {}, {1, 1, 1}, subtype, 1.0f, 1000.0f, engine,
                         {0, 0, 0});

@@ -60,7 +60,7 @@ void jitteredSparks(const SkillEffect& e, const SkillEffectWorld& world)
     {
         const Vec3 at{e.position.x + maskedF(engine, 15) - 8.0f, e.position.y + maskedF(engine, 15) - 8.0f,
                       e.position.z + maskedF(engine, 15) - 8.0f};
-        particle(world, ParticleBubble, 1, at, e.angles, e.lightColour, 1.0f);
+        particle(world, ParticleType::Bubble, 1, at, e.angles, e.lightColour, 1.0f);
     }
 }
 
@@ -83,7 +83,7 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
     {
         const Vec3 c{0.8f * flicker, 0.5f * flicker, 0.2f * flicker};
         light(world, p, c, 2);
-        particle(world, ParticleFire, 0, p, e.angles, c, 1.0f);
+        particle(world, ParticleType::Fire, 0, p, e.angles, c, 1.0f);
         break;
     }
     case ArrowNature:
@@ -93,7 +93,7 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
             const std::int32_t subtype = below(engine, 3);
             const Vec3 at{p.x + maskedF(engine, 31) - 16.0f, p.y + maskedF(engine, 63) - 32.0f,
                           p.z + maskedF(engine, 31) - 16.0f};
-            particle(world, ParticlePetal, subtype, at, e.angles, e.lightColour, 1.0f);
+            particle(world, ParticleType::Petal, subtype, at, e.angles, e.lightColour, 1.0f);
         }
         e.angles.y += 30.0f;
         break;
@@ -118,7 +118,7 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
     case ArrowWing:
         light(world, p, kPlainArrowLight * flicker, 2);
         jitteredSparks(e, world);
-        particle(world, ParticleSmoke, 0, p, e.angles, e.lightColour, 1.0f);
+        particle(world, ParticleType::Smoke, 0, p, e.angles, e.lightColour, 1.0f);
         break;
     case ArrowFlareBolt:
         // The bolt itself flies at its anchor; it only lights and spins, and never hits by itself.
@@ -135,14 +135,14 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
     {
         const Vec3 c{flicker, 0.55f * flicker, 0.15f * flicker};
         light(world, p, c, 2);
-        particle(world, ParticleFire, 0, p, e.angles, c, 1.0f);
+        particle(world, ParticleType::Fire, 0, p, e.angles, c, 1.0f);
         break;
     }
     case ArrowImpact:
     {
         const Vec3 c{0.72f * flicker, 0.85f * flicker, flicker};
         light(world, p, c, 2);
-        setLifetime(particle(world, ParticleShine, 0, p, e.angles, c, 0.8f), 6);
+        setLifetime(particle(world, ParticleType::Shine, 0, p, e.angles, c, 0.8f), 6);
         break;
     }
     case ArrowLace:
@@ -150,14 +150,14 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
         light(world, p, Vec3{flicker, 0.45f * flicker, 0.65f * flicker}, 2);
         const Vec3 c = masked(engine, 1) == 1 ? Vec3{flicker, 0.75f * flicker, 0.35f * flicker}
                                               : Vec3{flicker, 0.5f * flicker, 0.75f * flicker};
-        setLifetime(particle(world, ParticleShine, 3, p - trail * 0.65f, e.angles, c, 0.42f), 7);
+        setLifetime(particle(world, ParticleType::Shine, 3, p - trail * 0.65f, e.angles, c, 0.42f), 7);
         break;
     }
     case ArrowNetherwing:
     {
         const Vec3 c{flicker, 0.42f * flicker, 0.12f * flicker};
         light(world, p, c, 2);
-        setLifetime(particle(world, ParticleShine, 2, p - trail * 0.7f, e.angles, c, 0.4f), 6);
+        setLifetime(particle(world, ParticleType::Shine, 2, p - trail * 0.7f, e.angles, c, 0.4f), 6);
         break;
     }
     default:

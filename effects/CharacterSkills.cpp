@@ -196,7 +196,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         break;
     }
     case SkillRequestParticle:
-        particle(world, subtype == 1 ? ParticleThunder : ParticleFire, 0, p, angles, colour, 1.0f);
+        particle(world, subtype == 1 ? ParticleType::Thunder : ParticleType::Fire, 0, p, angles, colour, 1.0f);
         break;
     default:
         break;

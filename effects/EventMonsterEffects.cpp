@@ -147,8 +147,8 @@ void EventMonsterEffects::tick(World& world, Vec3 centre, std::int32_t tickNumbe
         if (slot.active && model != nullptr)
         {
             poseSlot(slot, 1.0f, true, bones);
-            particles.spawn(ParticleFire, mouthPoint(slot, slot.position, bones), Vec3{}, Vec3{1.0f, 1.0f, 1.0f}, 0,
-                            1.0f, clockMs, engine, Vec3{});
+            particles.spawn(ParticleType::Fire, mouthPoint(slot, slot.position, bones), Vec3{}, Vec3{1.0f, 1.0f, 1.0f},
+                            0, 1.0f, clockMs, engine, Vec3{});
         }
     }
 
@@ -166,7 +166,7 @@ void EventMonsterEffects::tick(World& world, Vec3 centre, std::int32_t tickNumbe
             }
             world.addLight(meteor.position, Vec3{brightness, 0.1f * brightness, 0.0f}, 2);
             const Vec3 q = meteor.position + wobble;
-            particles.spawn(ParticleFire, q, Vec3{}, Vec3{1.0f, 1.0f, 1.0f}, 8, 0.75f, clockMs, engine, Vec3{});
+            particles.spawn(ParticleType::Fire, q, Vec3{}, Vec3{1.0f, 1.0f, 1.0f}, 8, 0.75f, clockMs, engine, Vec3{});
             const auto index = static_cast<std::size_t>(meteor.trailCount);
             meteor.trail[index] = q;
             meteor.trailAngles[index] = static_cast<float>(randomBelow(engine, 360));

@@ -41,9 +41,9 @@ void SkillEffects::spawnLinkedStep(Vec3 position, Vec3 angles)
 
 void spawnHitParticles(Vec3 position, Vec3 angles, const SkillEffectWorld& world)
 {
-    particle(world, ParticleBrightSpark, 0, position, angles, kWhite, 1.0f);
+    particle(world, ParticleType::BrightSpark, 0, position, angles, kWhite, 1.0f);
     for (int i = 0; i < 20; ++i)
-        particle(world, ParticleSpark, 0, position, angles, kWhite, 1.0f);
+        particle(world, ParticleType::Spark, 0, position, angles, kWhite, 1.0f);
 }
 
 void SkillEffects::spawnIceCrystals(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
@@ -80,7 +80,7 @@ void SkillEffects::spawnIceCrystals(std::uint16_t key, Vec3 position, float head
             const float x = position.x + maskedF(engine, 63) - 32.0f;
             const float y = position.y + maskedF(engine, 63) - 32.0f;
             const float z = position.z + maskedF(engine, 127) + 32.0f;
-            particle(world, ParticleSmoke, 0, Vec3{x, y, z}, Vec3{-20.0f, 0.0f, 0.0f}, lightColour, 1.0f);
+            particle(world, ParticleType::Smoke, 0, Vec3{x, y, z}, Vec3{-20.0f, 0.0f, 0.0f}, lightColour, 1.0f);
         }
     }
 }
@@ -120,7 +120,7 @@ void SkillEffects::spawnMagicCircle(std::uint16_t key, Vec3 position, float head
     circle.animationSpeed = 0.1f;
     circle.characterKey = key;
     circle.hasCharacter = true;
-    particle(world, ParticleLightning, 2, position + Vec3{0.0f, 0.0f, 80.0f}, angles, lightColour, 1.0f);
+    particle(world, ParticleType::Lightning, 2, position + Vec3{0.0f, 0.0f, 80.0f}, angles, lightColour, 1.0f);
 }
 
 void SkillEffects::spawnMagicBurst(Vec3 position, const SkillEffectWorld& world)

@@ -88,14 +88,14 @@ void SkillEffects::retarget(std::int32_t id, Vec3 point, const SkillEffectWorld&
 
 void jointSparkParticles(Vec3 position, Vec3 angles, const SkillEffectWorld& world)
 {
-    particle(world, ParticleThunder, 0, position, angles, kWhite, 1.0f);
+    particle(world, ParticleType::Thunder, 0, position, angles, kWhite, 1.0f);
     if ((draw(engineOf(world)) & 7U) == 0)
-        particle(world, ParticleSmoke, 0, position, Vec3{}, Vec3{}, 1.0f);
+        particle(world, ParticleType::Smoke, 0, position, Vec3{}, Vec3{}, 1.0f);
 }
 
 void jointEnergyBurst(Vec3 position, Vec3 angles, Vec3 colour, std::int32_t arrived, const SkillEffectWorld& world)
 {
-    particle(world, ParticleLightning, arrived, position, angles, colour, 1.0f);
+    particle(world, ParticleType::Lightning, arrived, position, angles, colour, 1.0f);
     if (arrived == 1)
         sound(world, "Sound/pEnergy.wav");
 }

@@ -216,7 +216,7 @@ const char* CastSpawn::poison()
         cloud.scale = 1.0f;
     }
     for (int i = 0; i < 10; ++i)
-        particle(world, ParticleSmoke, 1, *target, facingAngles(), Vec3{0.4f, 0.6f, 1.0f}, 1.0f);
+        particle(world, ParticleType::Smoke, 1, *target, facingAngles(), Vec3{0.4f, 0.6f, 1.0f}, 1.0f);
     return "Sound/pHeartBeat.wav";
 }
 
@@ -251,7 +251,7 @@ const char* CastSpawn::lightning()
         const Vec3 angles{-60.0f, 0.0f, facing};
         joint(world, JointKind::Bolt, BoltHoming, hand, angles, link, end, 50.0f);
         joint(world, JointKind::Bolt, BoltHoming, hand, angles, link, end, 10.0f);
-        particle(world, ParticleThunder, 0, hand, facingAngles(), kWhite, 1.0f);
+        particle(world, ParticleType::Thunder, 0, hand, facingAngles(), kWhite, 1.0f);
     }
     else if (value == kHandBeamCaster)
         effects.spawnHandBeams(cast.casterKey, cast.targetKey, target.value_or(caster), world);

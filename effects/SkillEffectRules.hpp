@@ -63,7 +63,7 @@ inline void light(const SkillEffectWorld& world, Vec3 at, Vec3 colour, std::int3
 }
 
 /// One particle stamped with the clock; null when there is no particle system or it is full.
-inline Particle* particle(const SkillEffectWorld& world, std::int32_t type, std::int32_t subtype, Vec3 at, Vec3 angles,
+inline Particle* particle(const SkillEffectWorld& world, ParticleType type, std::int32_t subtype, Vec3 at, Vec3 angles,
                           Vec3 colour, float scale, Vec3 target = {})
 {
     if (world.particles == nullptr)

@@ -30,16 +30,16 @@ void spawnExplosion(Vec3 point, const SkillEffectWorld& world)
     {
         const float pitch = 150.0f + belowF(engine, 60);
         angles = Vec3{pitch, 0.0f, belowF(engine, 30)};
-        particle(world, ParticleSpark, 2, at, angles, kWhite, 1.0f);
+        particle(world, ParticleType::Spark, 2, at, angles, kWhite, 1.0f);
     }
-    particle(world, ParticleExplosion, 0, at, angles, Vec3{0.7f, 0.7f, 0.7f}, 1.0f);
+    particle(world, ParticleType::Explosion, 0, at, angles, Vec3{0.7f, 0.7f, 0.7f}, 1.0f);
     sound(world, "Sound/eExplosion.wav");
 }
 
 void SkillEffects::spawnBurst(Vec3 position, Vec3 angles, float grey, float scale, std::int32_t subtype,
                               const SkillEffectWorld& world)
 {
-    particle(world, ParticleExplosion, subtype, position, angles, Vec3{grey, grey, grey}, scale);
+    particle(world, ParticleType::Explosion, subtype, position, angles, Vec3{grey, grey, grey}, scale);
     sound(world, "Sound/eExplosion.wav");
 }
 
@@ -90,7 +90,7 @@ void SkillEffects::meteorStormStep(Vec3 centre, float heading, std::int32_t stag
         for (int i = 0; i < 2; ++i)
         {
             const Vec3 at{g.x - 42.0f + belowF(engine, 85), g.y - 42.0f + belowF(engine, 85), h + 10.0f};
-            particle(world, ParticleSmoke, 13, at, Vec3{}, kStormLight, 1.0f);
+            particle(world, ParticleType::Smoke, 13, at, Vec3{}, kStormLight, 1.0f);
         }
         if (stage == 0 || m % 7 == 0)
         {
@@ -133,7 +133,7 @@ void SkillEffects::stepSweepTrail(SkillEffect& e, const SkillEffectWorld& world,
     const float pitch = e.angles.x - 30.0f + belowF(engine, 60);
     const Vec3 angles{pitch, e.angles.y, e.angles.z + 90.0f + belowF(engine, 30)};
     joint(world, JointKind::Spark, SparkPlain, q, angles, JointLink{}, q, 10.0f);
-    particle(world, ParticleSpark, 0, q, angles, kWhite, 1.0f);
+    particle(world, ParticleType::Spark, 0, q, angles, kWhite, 1.0f);
     if (e.subtype == 0 && e.life % 8 == 0)
         reportAreaHit(e, e.position, 150.0f, world);
 }
@@ -231,7 +231,7 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         p.z += e.verticalSpeed;
         e.verticalSpeed -= 2.0f;
         e.anchor.x -= 10.0f;
-        particle(world, ParticleOtherFire, 7, p, e.angles, kWhite, 1.0f);
+        particle(world, ParticleType::OtherFire, 7, p, e.angles, kWhite, 1.0f);
         const float grey = e.lightColour.x + 0.1f;
         e.lightColour = Vec3{grey, grey, grey};
         e.spinAngles = Vec3{belowF(engine, 360), static_cast<float>(4 + masked(engine, 3)) * 0.2f, belowF(engine, 360)};
@@ -239,9 +239,9 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
     }
     case SkillEffectKind::PiercingOrb:
         if (masked(engine, 1) == 0)
-            particle(world, ParticleSmoke, 0, p, e.angles, kWhite, 1.0f);
+            particle(world, ParticleType::Smoke, 0, p, e.angles, kWhite, 1.0f);
         for (int i = 0; i < 2; ++i)
-            particle(world, ParticleFire, 5, p, e.angles, kWhite, 1.0f);
+            particle(world, ParticleType::Fire, 5, p, e.angles, kWhite, 1.0f);
         light(world, p, Vec3{0.6f * v, 0.8f * v, 0.8f * v}, 2);
         break;
     case SkillEffectKind::GrowingBall:
@@ -249,17 +249,19 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         light(world, p, Vec3{0.5f * v, 0.5f * v, 0.8f * v}, 2);
         e.scale = (2.0f + belowF(engine, 3)) * static_cast<float>(15 - e.life) * 0.05f;
         const Vec3 side{e.angles.x, e.angles.y, e.angles.z + 90.0f};
-        particle(world, ParticleOtherFire, 10, p + turned(side, Vec3{0.0f, 20.0f, 0.0f}), e.angles, kWhite, e.scale);
-        particle(world, ParticleOtherFire, 10, p + turned(side, Vec3{0.0f, -20.0f, 0.0f}), e.angles, kWhite, e.scale);
+        particle(world, ParticleType::OtherFire, 10, p + turned(side, Vec3{0.0f, 20.0f, 0.0f}), e.angles, kWhite,
+                 e.scale);
+        particle(world, ParticleType::OtherFire, 10, p + turned(side, Vec3{0.0f, -20.0f, 0.0f}), e.angles, kWhite,
+                 e.scale);
         if (e.life == 1)
         {
             const Vec3 at = p + Vec3{0.0f, 0.0f, 30.0f};
             for (int i = 0; i < 20; ++i)
             {
                 const float pitch = 150.0f + belowF(engine, 60);
-                particle(world, ParticleSpark, 2, at, Vec3{pitch, 0.0f, belowF(engine, 30)}, kWhite, 1.0f);
+                particle(world, ParticleType::Spark, 2, at, Vec3{pitch, 0.0f, belowF(engine, 30)}, kWhite, 1.0f);
             }
-            particle(world, ParticleFlameBurst, 0, at, Vec3{}, kWhite, 4.0f);
+            particle(world, ParticleType::FlameBurst, 0, at, Vec3{}, kWhite, 4.0f);
             sound(world, "Sound/eExplosion.wav");
         }
         break;
@@ -273,7 +275,7 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
             {
                 const char* path = (draw(engine) & 1U) != 0 ? "Skill/Snow03.bmd" : "Skill/Snow02.bmd";
                 spawnModelShard(path, p, e.angles, e.lightColour, engine);
-                particle(world, ParticleSmoke, 0, p, e.angles, e.lightColour, 1.0f);
+                particle(world, ParticleType::Smoke, 0, p, e.angles, e.lightColour, 1.0f);
             }
             sound(world, "Sound/eBreak.wav");
         }
@@ -282,7 +284,7 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         e.angles.z -= 30.0f;
         break;
     case SkillEffectKind::SparkTrail:
-        particle(world, ParticleSwellingFire, 1, p, e.angles, kWhite, 1.0f);
+        particle(world, ParticleType::SwellingFire, 1, p, e.angles, kWhite, 1.0f);
         light(world, p, Vec3{v, 0.6f * v, 0.3f * v}, 2);
         break;
     // Not flying: tickEffect steps them elsewhere.

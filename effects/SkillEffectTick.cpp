@@ -137,13 +137,13 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
     case SkillEffectKind::GlowBall:
     {
         const float w = 0.2f * lifeLeft;
-        particle(world, ParticleThunder, 0, p, e.angles, Vec3{w, w, w}, 1.0f);
-        particle(world, ParticleBrightSpark, 0, p, e.angles, Vec3{w, w, w}, 4.0f);
+        particle(world, ParticleType::Thunder, 0, p, e.angles, Vec3{w, w, w}, 1.0f);
+        particle(world, ParticleType::BrightSpark, 0, p, e.angles, Vec3{w, w, w}, 4.0f);
         light(world, p, Vec3{0.2f * w, 0.4f * w, w}, 2);
         if (characterReached(e, world))
         {
             e.life = 1;
-            particle(world, ParticleBrightSpark, 1, p, e.angles, kWhite, 6.0f);
+            particle(world, ParticleType::BrightSpark, 1, p, e.angles, kWhite, 6.0f);
         }
         break;
     }
@@ -152,7 +152,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         e.brightness = 0.0f;
         const Vec3 c{flicker, 0.1f * flicker, 0.0f};
         light(world, p, c, 2);
-        particle(world, ParticleFire, 5, p, e.angles, c, 1.0f);
+        particle(world, ParticleType::Fire, 5, p, e.angles, c, 1.0f);
         if (characterReached(e, world))
         {
             e.life = 1;
@@ -168,7 +168,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         if (p.z <= ground)
         {
             p.z = ground;
-            particle(world, ParticleExplosion, 0, Vec3{p.x, p.y, ground + 80.0f}, e.angles, kWhite, 1.0f);
+            particle(world, ParticleType::Explosion, 0, Vec3{p.x, p.y, ground + 80.0f}, e.angles, kWhite, 1.0f);
             sound(world, "Sound/eExplosion.wav");
             for (int i = 0; i < 6; ++i)
                 spawnShard(Vec3{p.x, p.y, ground}, e.angles, e.lightColour, ShardBouncing, engine, false);
@@ -177,7 +177,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         e.brightness = e.subtype == MeteorUnlit ? 0.0f : static_cast<float>(4 + masked(engine, 3)) * 0.1f;
         const Vec3 c{flicker, 0.1f * flicker, 0.0f};
         light(world, p, c, 2);
-        particle(world, ParticleFire, 5, p, e.angles, c, 1.0f);
+        particle(world, ParticleType::Fire, 5, p, e.angles, c, 1.0f);
         break;
     }
     case SkillEffectKind::MagicBall:
@@ -185,13 +185,13 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         e.brightness = 0.1f * lifeLeft;
         e.scrollU = -0.2f * lifeLeft;
         for (int i = 0; i < 4; ++i)
-            particle(world, ParticleSmoke, 3, p, Vec3{}, e.lightColour, 1.0f);
+            particle(world, ParticleType::Smoke, 3, p, Vec3{}, e.lightColour, 1.0f);
         const Vec3 c{0.3f * flicker, 0.6f * flicker, flicker};
         light(world, p, c, 3);
         if (e.subtype == MagicBallSparkling)
         {
             const float scale = (maskedF(engine, 31) + 80.0f) * 0.015f;
-            particle(world, ParticleSmoke, 11, p, e.angles, c, scale);
+            particle(world, ParticleType::Smoke, 11, p, e.angles, c, scale);
             e.spinAngles = Vec3{belowF(engine, 360), belowF(engine, 360), belowF(engine, 360)};
         }
         break;
@@ -204,7 +204,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             {
                 const Vec3 at{p.x + maskedF(engine, 63) - 32.0f, p.y + maskedF(engine, 63) - 32.0f,
                               p.z + maskedF(engine, 127) + 32.0f};
-                particle(world, ParticleSmoke, 0, at, e.angles, Vec3{}, 1.0f);
+                particle(world, ParticleType::Smoke, 0, at, e.angles, Vec3{}, 1.0f);
             }
             e.alpha -= 0.05f;
             if (e.alpha < 0.0f)
@@ -248,12 +248,12 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         {
             if (e.ice)
             {
-                particle(world, ParticleSmoke, 0, p, e.angles, Vec3{}, 1.0f);
+                particle(world, ParticleType::Smoke, 0, p, e.angles, Vec3{}, 1.0f);
             }
             else
             {
                 const std::int32_t subtype = 1 + below(engine, 3);
-                particle(world, ParticleFire, subtype, p, e.angles, e.lightColour, 1.0f);
+                particle(world, ParticleType::Fire, subtype, p, e.angles, e.lightColour, 1.0f);
             }
         }
         break;
@@ -263,7 +263,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         for (int i = 0; i < 6; ++i)
         {
             const Vec3 at{p.x + belowF(engine, 50) - 25.0f, p.y + belowF(engine, 50) - 25.0f, p.z};
-            particle(world, ParticleFlame, 0, at, Vec3{}, kWhite, 1.0f);
+            particle(world, ParticleType::Flame, 0, at, Vec3{}, kWhite, 1.0f);
         }
         light(world, p, Vec3{flicker, 0.4f * flicker, 0.0f}, 3);
         if (life % 20 == 0)
@@ -272,7 +272,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
     case SkillEffectKind::Tornado:
         e.brightness = 0.1f * lifeLeft;
         e.scrollU = -0.1f * lifeLeft;
-        particle(world, ParticleSmoke, 3, p, Vec3{}, e.lightColour, 1.0f);
+        particle(world, ParticleType::Smoke, 3, p, Vec3{}, e.lightColour, 1.0f);
         for (const float offset : {-200.0f, 200.0f})
             if (masked(engine, 1) == 0)
                 joint(world, JointKind::Bolt, BoltHoming, Vec3{p.x + offset, p.y, p.z + 700.0f},
@@ -335,7 +335,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             e.velocity = Vec3{};
             const Vec3 above{p.x, p.y, ground + 80.0f};
             spawnBurst(above, e.angles, 1.0f, 1.0f, 0, world);
-            particle(world, ParticleRing, 0, above, e.angles, kWhite, 1.0f);
+            particle(world, ParticleType::Ring, 0, above, e.angles, kWhite, 1.0f);
             for (int i = 0; i < 6; ++i)
                 spawnShard(p, e.angles, e.lightColour, ShardBouncing, engine, false);
             reportAreaHit(e, p, 150.0f, world);
@@ -349,7 +349,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         break;
     case SkillEffectKind::LightPillar:
         for (int j = 1; j <= 18; ++j)
-            particle(world, ParticleBrightSpark, 1, Vec3{p.x, p.y, p.z + 24.0f * static_cast<float>(j)}, Vec3{},
+            particle(world, ParticleType::BrightSpark, 1, Vec3{p.x, p.y, p.z + 24.0f * static_cast<float>(j)}, Vec3{},
                      Vec3{0.1f * lifeLeft, 0.1f * lifeLeft, 0.1f * lifeLeft}, j == 1 ? 12.0f : 6.0f);
         break;
     case SkillEffectKind::FallingTail:
@@ -449,7 +449,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             e.angles.x -= 16.0f * e.scale;
         }
         if (below(engine, 10) == 0)
-            particle(world, ParticleGroundSmoke, 0, p, e.angles, kWhite, 1.0f);
+            particle(world, ParticleType::GroundSmoke, 0, p, e.angles, kWhite, 1.0f);
         break;
     }
     case SkillEffectKind::Laser:
@@ -507,7 +507,7 @@ void SkillEffects::stepFollowingKind(SkillEffect& e, const SkillEffectWorld& wor
         e.verticalSpeed = 20.0f * std::sin(0.01f * world.clockMs) + 30.0f;
         Vec3 spark = *at + turned(e.savedAngles, Vec3{60.0f, 0.0f, 0.0f});
         spark.z += e.verticalSpeed;
-        particle(world, ParticleOtherFire, 10, spark, e.angles, kWhite, 2.0f);
+        particle(world, ParticleType::OtherFire, 10, spark, e.angles, kWhite, 2.0f);
     }
 }
 
@@ -655,7 +655,7 @@ void SkillEffects::stepOrbitSparks(SkillEffect& e, const SkillEffectWorld& world
         if (odd)
         {
             const float scale = (belowF(engine, 50) + 10.0f) * 0.01f;
-            particle(world, ParticleBrightSpark, 2, from, angles, kWhite, scale, e.position);
+            particle(world, ParticleType::BrightSpark, 2, from, angles, kWhite, scale, e.position);
         }
         else if (Joint* bolt =
                      joint(world, JointKind::Bolt, BoltSweepSpark, from, angles, JointLink{}, e.position, 10.0f))

@@ -439,7 +439,8 @@ void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld&
         effect.anchor = Vec3{p.x, p.y, g};
         const Vec3 white{1.0f, 1.0f, 1.0f};
         if (world.particles != nullptr)
-            world.particles->spawn(5, Vec3{p.x, p.y, g}, Vec3{}, white, 0, 0.5f, world.clockMs, engine, Vec3{});
+            world.particles->spawn(ParticleType::Explosion, Vec3{p.x, p.y, g}, Vec3{}, white, 0, 0.5f, world.clockMs,
+                                   engine, Vec3{});
         play("Sound/eExplosion.wav");
         for (int i = 0; i < 8; ++i)
         {
@@ -452,7 +453,7 @@ void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld&
             if (world.joints != nullptr)
                 world.joints->spawn(JointKind::Spark, SparkPlain, q, a, JointLink{}, q, 10.0f, engine);
             if (i == 0 && world.particles != nullptr)
-                world.particles->spawn(2, q, a, white, 0, 1.0f, world.clockMs, engine, Vec3{});
+                world.particles->spawn(ParticleType::Spark, q, a, white, 0, 1.0f, world.clockMs, engine, Vec3{});
         }
         SkillEffect& flash = addEffect(SkillEffectKind::Flashing, loadSkillModel("Skill/Flashing.bmd"),
                                        Vec3{p.x, p.y, g - 15.0f}, Vec3{}, white, 0);

@@ -154,7 +154,7 @@ void SkillEffects::spawnDungeonStones(Vec3 position, Vec3 angles, Vec3 lightColo
 
 void jointParticleBurst(Vec3 position, Vec3 angles, Vec3 light, const SkillEffectWorld& world)
 {
-    particle(world, ParticleFire, 0, position, angles, light, 1.0f);
+    particle(world, ParticleType::Fire, 0, position, angles, light, 1.0f);
 }
 
 bool SkillEffects::spawnFromJoint(const Joint& joint, const SkillEffectWorld& world)
@@ -234,7 +234,7 @@ void SkillEffects::spawnHandBeams(std::uint16_t casterKey, std::uint16_t targetK
         const Vec3 angles{0.0f, 0.0f, belowF(engine, 360)};
         joint(world, JointKind::Bolt, BoltHoming, *hand, angles, link, anchor, 50.0f);
         joint(world, JointKind::Bolt, BoltHoming, *hand, angles, link, anchor, 10.0f);
-        particle(world, ParticleThunder, 0, *hand, angles, Vec3{1.0f, 1.0f, 1.0f}, 1.0f);
+        particle(world, ParticleType::Thunder, 0, *hand, angles, Vec3{1.0f, 1.0f, 1.0f}, 1.0f);
     }
 }
 

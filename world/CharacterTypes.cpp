@@ -447,7 +447,7 @@ void emitHitSparks(Vec3 position, float heading, Vec3 colour, std::mt19937& engi
             continue;
         }
         ParticleRequest request;
-        request.type = ParticleGroundSmoke;
+        request.type = ParticleType::GroundSmoke;
         const auto dx = static_cast<float>(static_cast<int>(engine() & 127) - 64);
         const auto dz = static_cast<float>(engine() % 50 + 200);
         request.position = {position.x + dx, position.y, position.z + dz};

@@ -90,8 +90,8 @@ const Model* Hero::mountEffect(std::int32_t map, std::mt19937& engine, std::vect
     const float dx = static_cast<float>(static_cast<std::int32_t>(engine() & 0x3Fu) - 32);
     const float dy = static_cast<float>(static_cast<std::int32_t>(engine() & 0x3Fu) - 32);
     const float dz = static_cast<float>(static_cast<std::int32_t>(engine() & 0x1Fu) - 16);
-    out.push_back(ParticleRequest{map == 2 ? ParticleSmoke : ParticleGroundSmoke, point + Vec3{dx, dy, dz}, angles,
-                                  Vec3{1.0f, 1.0f, 1.0f}, 0, 1.0f, false});
+    out.push_back(ParticleRequest{map == 2 ? ParticleType::Smoke : ParticleType::GroundSmoke, point + Vec3{dx, dy, dz},
+                                  angles, Vec3{1.0f, 1.0f, 1.0f}, 0, 1.0f, false});
     return mount;
 }
 

@@ -39,7 +39,8 @@ void addSwingSparks(std::int32_t itemType, std::int32_t action, std::span<const 
         const float a = static_cast<float>(engine() % 60 + 150);
         const Vec3 angles{a, 0.0f, heading};
         out.joints.push_back(JointRequest{JointKind::Spark, SparkPlain, p, angles, p, 10.0f, false});
-        out.particles.push_back(ParticleRequest{ParticleSpark, p, angles, Vec3{1.0f, 1.0f, 1.0f}, 0, 1.0f, false});
+        out.particles.push_back(
+            ParticleRequest{ParticleType::Spark, p, angles, Vec3{1.0f, 1.0f, 1.0f}, 0, 1.0f, false});
     }
 }
 
@@ -54,8 +55,8 @@ void addStaffSparks(std::int32_t itemType, const Matrix3x4& handBone, const Plac
         const float x = offset(engine, 20, 10.0f);
         const float y = offset(engine, 20, 100.0f);
         const float z = offset(engine, 20, 10.0f);
-        out.particles.push_back(ParticleRequest{ParticleSpark, carried(handBone, Vec3{x, y, z}, placement), angles,
-                                                Vec3{c, 0.6f * c, 0.4f * c}, 1, 1.0f, false});
+        out.particles.push_back(ParticleRequest{ParticleType::Spark, carried(handBone, Vec3{x, y, z}, placement),
+                                                angles, Vec3{c, 0.6f * c, 0.4f * c}, 1, 1.0f, false});
     }
 }
 
@@ -70,7 +71,8 @@ void addSetSparkles(std::int32_t setLevel, Vec3 position, Vec3 angles, std::mt19
     }
     if (setLevel > 11)
         return;
-    out.particles.push_back(ParticleRequest{ParticleFlare, position, angles, Vec3{1.0f, 1.0f, 1.0f}, 0, 0.19f, true});
+    out.particles.push_back(
+        ParticleRequest{ParticleType::Flare, position, angles, Vec3{1.0f, 1.0f, 1.0f}, 0, 0.19f, true});
 }
 
 void addWingJointChains(std::int32_t itemType, std::span<const Matrix3x4> itemPose, const Placement& placement,

@@ -280,7 +280,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
             const float y = masked(31) - 16.0f;
             const float z = masked(31) - 16.0f;
             const Vec3 at = namedBonePoint(2, {x, y, z});
-            for (const std::int32_t particleType : {15, 4})
+            for (const ParticleType particleType : {ParticleType::Bubble, ParticleType::Blood})
             {
                 ParticleRequest spark;
                 spark.type = particleType;

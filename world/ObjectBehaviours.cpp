@@ -41,7 +41,7 @@ bool isEventMap(std::int32_t map)
     return map >= 11 && map <= 16;
 }
 
-void spawnParticle(WorldTickContext& c, std::mt19937& engine, std::int32_t type, Vec3 position, Vec3 angles, Vec3 light,
+void spawnParticle(WorldTickContext& c, std::mt19937& engine, ParticleType type, Vec3 position, Vec3 angles, Vec3 light,
                    std::int32_t subtype, float scale)
 {
     if (c.particles != nullptr)
@@ -309,8 +309,8 @@ void tickMapThree(WorldObject& o, WorldTickContext& c, std::mt19937& engine)
         if (objectChance(engine, 32))
         {
             const Vec3 at = boneOrigin(bones, bone);
-            spawnParticle(c, engine, 3, at, o.angles, {1, 1, 1}, 0, 1.0f);
-            spawnParticle(c, engine, 3, at, o.angles, {1, 1, 1}, 1, 1.0f);
+            spawnParticle(c, engine, ParticleType::Shine, at, o.angles, {1, 1, 1}, 0, 1.0f);
+            spawnParticle(c, engine, ParticleType::Shine, at, o.angles, {1, 1, 1}, 1, 1.0f);
         }
     }
     if (objectChance(engine, 8))
@@ -322,7 +322,7 @@ void tickMapThree(WorldObject& o, WorldTickContext& c, std::mt19937& engine)
             const float h = drawn(draw(engine) % 30);
             const Vec3 angles{f, 140.0f, h};
             addEvent(c, 3, at, angles, {1, 1, 1});
-            spawnParticle(c, engine, 2, at, angles, {1, 1, 1}, 0, 1.0f);
+            spawnParticle(c, engine, ParticleType::Spark, at, angles, {1, 1, 1}, 0, 1.0f);
         }
     }
 }
@@ -383,7 +383,7 @@ void tickMapSeven(WorldObject& o, WorldTickContext& c, std::mt19937& engine)
         o.hiddenMesh = -2;
         if (blinkStep(o.counter))
         {
-            spawnParticle(c, engine, 15, o.position, o.angles, o.glowColour, 0, 1.0f);
+            spawnParticle(c, engine, ParticleType::Bubble, o.position, o.angles, o.glowColour, 0, 1.0f);
         }
         break;
     case 23:
@@ -461,7 +461,7 @@ void tickMapEight(World& world, WorldObject& o, WorldTickContext& c, std::mt1993
         o.hiddenMesh = -2;
         if (clockMillis(c.time) % 5000 > 4500)
         {
-            spawnParticle(c, engine, 1, o.position, o.angles, o.glowColour, 4, o.scale);
+            spawnParticle(c, engine, ParticleType::Smoke, o.position, o.angles, o.glowColour, 4, o.scale);
         }
         break;
     case 83:
@@ -473,7 +473,8 @@ void tickMapEight(World& world, WorldObject& o, WorldTickContext& c, std::mt1993
             {
                 const float x = o.position.x + drawn(draw(engine) & 127u) - 64.0f;
                 const float y = o.position.y + drawn(draw(engine) & 127u) - 64.0f;
-                spawnParticle(c, engine, 1, {x, y, o.position.z}, o.angles, o.glowColour, 4, 0.5f * o.scale);
+                spawnParticle(c, engine, ParticleType::Smoke, {x, y, o.position.z}, o.angles, o.glowColour, 4,
+                              0.5f * o.scale);
                 addEvent(c, 2, o.position, o.angles, o.glowColour);
             }
         }
@@ -613,14 +614,15 @@ void emitObjectFire(World& world, const WorldObject& object, WorldTickContext& c
         if ((draw(engine) & 1u) == 0)
         {
             const auto subtype = static_cast<std::int32_t>(draw(engine) & 3u);
-            spawnParticle(context, engine, 0, at, object.angles, light, subtype, 1.0f);
+            spawnParticle(context, engine, ParticleType::Fire, at, object.angles, light, subtype, 1.0f);
         }
         world.addLight(at, light, 4);
         return;
     }
     if ((draw(engine) & 1u) == 0)
     {
-        spawnParticle(context, engine, 1, at, object.angles, object.glowColour, variant == 1 ? 0 : 2, 1.0f);
+        spawnParticle(context, engine, ParticleType::Smoke, at, object.angles, object.glowColour, variant == 1 ? 0 : 2,
+                      1.0f);
     }
 }
 
@@ -634,8 +636,8 @@ void emitBoneSpray(const WorldObject& object, std::span<const Matrix3x4> bones, 
         return;
     }
     const Vec3 local{drawn(r1 & 31u) - 16.0f, forward, drawn(r2 & 31u) - 16.0f};
-    spawnParticle(context, engine, 1, transformPoint(bones[static_cast<std::size_t>(bone)], local), object.angles,
-                  object.glowColour, 0, 1.0f);
+    spawnParticle(context, engine, ParticleType::Smoke, transformPoint(bones[static_cast<std::size_t>(bone)], local),
+                  object.angles, object.glowColour, 0, 1.0f);
 }
 
 void emitBoneAmbient(const WorldObject& object, std::span<const Matrix3x4> bones, std::int32_t bone,

@@ -69,12 +69,12 @@ public:
         return bonePoint(static_cast<std::int32_t>(draw() % static_cast<std::uint32_t>(count)), offset);
     }
 
-    void particle(std::int32_t type, std::int32_t subtype, Vec3 at, Vec3 light, float scale)
+    void particle(ParticleType type, std::int32_t subtype, Vec3 at, Vec3 light, float scale)
     {
         particle(type, subtype, at, light, scale, {0.0f, 0.0f, mPose.heading});
     }
 
-    void particle(std::int32_t type, std::int32_t subtype, Vec3 at, Vec3 light, float scale, Vec3 angles)
+    void particle(ParticleType type, std::int32_t subtype, Vec3 at, Vec3 light, float scale, Vec3 angles)
     {
         ParticleRequest request;
         request.type = type;
@@ -107,7 +107,7 @@ public:
     void sound(const char* path) { mOut.sounds.push_back(path); }
 
     /// Particle t/s around the position: x, y within 32 and z within 16, drawn in x, y, z order.
-    void smokePuff(std::int32_t type, std::int32_t subtype)
+    void smokePuff(ParticleType type, std::int32_t subtype)
     {
         const float x = static_cast<float>(static_cast<std::int32_t>(draw() & 63u) - 32);
         const float y = static_cast<float>(static_cast<std::int32_t>(draw() & 63u) - 32);
@@ -128,7 +128,7 @@ public:
         }
         const float x = static_cast<float>(static_cast<std::int32_t>(draw() % 200u) - 100);
         const float y = static_cast<float>(static_cast<std::int32_t>(draw() % 200u) - 100);
-        particle(ParticleGroundSmoke, 0, {mPose.position.x + x, mPose.position.y + y, mPose.position.z},
+        particle(ParticleType::GroundSmoke, 0, {mPose.position.x + x, mPose.position.y + y, mPose.position.z},
                  mPose.lightColour, 1.0f);
     }
 
@@ -138,7 +138,7 @@ public:
         {
             for (int i = 0; i < 20; ++i)
             {
-                smokePuff(12, 1);
+                smokePuff(ParticleType::GroundSmoke, 1);
             }
         }
     }
@@ -156,7 +156,7 @@ public:
             {
                 continue;
             }
-            particle(ParticleSpark, 0, p, colour, 1.0f, angles);
+            particle(ParticleType::Spark, 0, p, colour, 1.0f, angles);
         }
     }
 
@@ -167,7 +167,7 @@ public:
         {
             const Vec3 a = bonePoint(first);
             const Vec3 b = bonePoint(second);
-            particle(ParticleFlame, 1, b, {c, 0.5f * c, 0.5f * c}, 0.2f, segmentAngles(a, b));
+            particle(ParticleType::Flame, 1, b, {c, 0.5f * c, 0.5f * c}, 0.2f, segmentAngles(a, b));
         }
     }
 
@@ -179,7 +179,7 @@ private:
     /// A flame from pb to pa carrying the segment length in its red light.
     void flame(Vec3 pa, Vec3 pb, std::int32_t subtype, float scale)
     {
-        particle(ParticleFlame, subtype, pa, {length(pa - pb), 0.0f, 0.0f}, scale, segmentAngles(pb, pa));
+        particle(ParticleType::Flame, subtype, pa, {length(pa - pb), 0.0f, 0.0f}, scale, segmentAngles(pb, pa));
     }
 
     const MonsterPose& mPose;
@@ -248,7 +248,7 @@ void Emitters::boneChainFlames()
     {
         flame(points[30], points[0], 2, 1.3f);
         const Vec3 angles = segmentAngles(points[0], points[30]);
-        particle(ParticleFlame, 3, points[1], {length(points[30] - points[0]), 0.0f, 0.0f}, 0.5f, angles);
+        particle(ParticleType::Flame, 3, points[1], {length(points[30] - points[0]), 0.0f, 0.0f}, 0.5f, angles);
     }
     light(kDarkness, mPose.position, 3);
 }
@@ -271,7 +271,7 @@ void appearSmoke(const MonsterPose& pose, ObjectGlow& state, Emitters& emit, Mon
             const Vec3 offset{static_cast<float>(static_cast<std::int32_t>(r1 & 63u) - 32),
                               static_cast<float>(static_cast<std::int32_t>(r2 & 63u) - 32),
                               static_cast<float>(static_cast<std::int32_t>(r3 & 31u) - 16)};
-            emit.particle(ParticleGroundSmoke, 1, pose.position + offset, kWhite, 1.0f);
+            emit.particle(ParticleType::GroundSmoke, 1, pose.position + offset, kWhite, 1.0f);
         }
         if (emit.chance(10))
         {
@@ -289,7 +289,7 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
         {
             if ((emit.draw() & 1u) == 0)
             {
-                emit.particle(ParticleSmoke, 0, emit.bonePoint(24, {0.0f, -4.0f, 0.0f}), pose.lightColour, 1.0f);
+                emit.particle(ParticleType::Smoke, 0, emit.bonePoint(24, {0.0f, -4.0f, 0.0f}), pose.lightColour, 1.0f);
             }
         }
         break;
@@ -300,12 +300,12 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
         if (k == 2 && pose.action == 3 && pose.frame <= 4.0f)
         {
             const std::uint32_t r = emit.draw();
-            emit.particle(ParticleFire, 1, emit.bonePoint(7, {0.0f, static_cast<float>((r & 31u) + 32u), 0.0f}), kWhite,
-                          1.0f);
+            emit.particle(ParticleType::Fire, 1, emit.bonePoint(7, {0.0f, static_cast<float>((r & 31u) + 32u), 0.0f}),
+                          kWhite, 1.0f);
         }
         if (!pose.dead && (emit.draw() & 3u) == 0)
         {
-            emit.smokePuff(pose.mapNumber == 2 ? 1 : 12, 0);
+            emit.smokePuff(pose.mapNumber == 2 ? ParticleType::Smoke : ParticleType::GroundSmoke, 0);
         }
         break;
     case 5:
@@ -317,7 +317,7 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
         {
             for (int i = 0; i < 10; ++i)
             {
-                emit.particle(ParticleFire, 0, emit.randomBonePoint(), kWhite, 1.0f);
+                emit.particle(ParticleType::Fire, 0, emit.randomBonePoint(), kWhite, 1.0f);
             }
             emit.light({state.flicker, 0.2f * state.flicker, 0.0f}, pose.position, 2);
         }
@@ -326,14 +326,14 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
     case 13:
         if (emit.chance(4))
         {
-            emit.particle(ParticleSmoke, 0, emit.bonePoint(22), pose.lightColour, 1.0f);
+            emit.particle(ParticleType::Smoke, 0, emit.bonePoint(22), pose.lightColour, 1.0f);
         }
         break;
     case 29:
         state.glowKind = 3;
         if (emit.chance(2))
         {
-            emit.particle(ParticleFire, 0, emit.bonePoint(2), kWhite, 1.0f);
+            emit.particle(ParticleType::Fire, 0, emit.bonePoint(2), kWhite, 1.0f);
         }
         break;
     case 32:
@@ -342,22 +342,22 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
             if (action == pose.action)
             {
                 const Vec3 at = emit.bonePoint(bone);
-                emit.particle(ParticleThunder, 0, at, {0.6f, 1.0f, 0.8f}, 1.0f);
-                emit.particle(ParticleFire, 0, at, {1.0f, 0.6f, 1.0f}, 1.0f);
+                emit.particle(ParticleType::Thunder, 0, at, {0.6f, 1.0f, 0.8f}, 1.0f);
+                emit.particle(ParticleType::Fire, 0, at, {1.0f, 0.6f, 1.0f}, 1.0f);
             }
         }
         if (pose.action == 6 && pose.frame < 12.0f)
         {
             for (int i = 0; i < 20; ++i)
             {
-                emit.particle(ParticleFire, 0, emit.randomBonePoint(), {0.1f, 0.8f, 0.6f}, 1.0f);
+                emit.particle(ParticleType::Fire, 0, emit.randomBonePoint(), {0.1f, 0.8f, 0.6f}, 1.0f);
             }
         }
         break;
     case 33:
         if (!pose.dead && pose.colourKind == 1 && emit.chance(4))
         {
-            emit.smokePuff(12, 0);
+            emit.smokePuff(ParticleType::GroundSmoke, 0);
         }
         break;
     case 37:
@@ -377,8 +377,8 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
     case 42:
         if (pose.type == 59)
         {
-            emit.particle(ParticleFire, 0, emit.bonePoint(6), kWhite, 1.0f);
-            emit.particle(ParticleFire, 0, emit.bonePoint(13), kWhite, 1.0f);
+            emit.particle(ParticleType::Fire, 0, emit.bonePoint(6), kWhite, 1.0f);
+            emit.particle(ParticleType::Fire, 0, emit.bonePoint(13), kWhite, 1.0f);
             emit.light(kDarkness, pose.position, 3);
         }
         else
@@ -456,7 +456,7 @@ void typeRule(const MonsterPose& pose, ObjectGlow& state, Emitters& emit)
             const float x = static_cast<float>(static_cast<std::int32_t>(emit.draw() % 20u) - 10);
             const float y = static_cast<float>(static_cast<std::int32_t>(emit.draw() % 20u) - 10);
             const float z = static_cast<float>(static_cast<std::int32_t>(emit.draw() % 20u) - 10);
-            emit.particle(ParticleBrightSpark, 3, emit.randomBonePoint({x, y, z}), {0.6f * s, 0.7f * s, 0.8f * s},
+            emit.particle(ParticleType::BrightSpark, 3, emit.randomBonePoint({x, y, z}), {0.6f * s, 0.7f * s, 0.8f * s},
                           1.0f);
         }
         break;
@@ -475,7 +475,7 @@ void typeRule(const MonsterPose& pose, ObjectGlow& state, Emitters& emit)
         break;
     }
     case 75:
-        emit.particle(ParticleFire, 0, emit.bonePoint(18), kWhite, 0.3f);
+        emit.particle(ParticleType::Fire, 0, emit.bonePoint(18), kWhite, 0.3f);
         break;
     case 231:
         if (pose.action == 0)
@@ -531,7 +531,7 @@ void glitter(std::int32_t k, const MonsterPose& pose, Emitters& emit)
         }
         if ((emit.draw() & 3u) == 0)
         {
-            emit.particle(ParticleThunder, 0, emit.bonePoint(static_cast<std::int32_t>(i)), colour, 1.0f);
+            emit.particle(ParticleType::Thunder, 0, emit.bonePoint(static_cast<std::int32_t>(i)), colour, 1.0f);
         }
     }
 }

@@ -12,7 +12,7 @@ namespace zq
 /// One particle spawn request; the scene hands it to the particle container.
 struct ParticleRequest
 {
-    std::int32_t type = ParticleFire; ///< a ParticleType
+    ParticleType type = ParticleType::Fire;
     Vec3 position;
     Vec3 angles; ///< degrees
     Vec3 light;  ///< colour

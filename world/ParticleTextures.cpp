@@ -28,25 +28,36 @@ ParticleTextures::ParticleTextures(TextureCache& cache)
     }
 }
 
-const Texture* ParticleTextures::forParticle(int type, int subtype) const
+const Texture* ParticleTextures::forParticle(ParticleType type, int subtype) const
 {
-    if (type >= ParticleFire && type <= ParticleFlare)
-    {
-        return mSlots[static_cast<std::size_t>(type)];
-    }
     switch (type)
     {
-    case ParticlePetal:
+    // The first fourteen types draw with the slot of their own number.
+    case ParticleType::Fire:
+    case ParticleType::Smoke:
+    case ParticleType::Spark:
+    case ParticleType::Shine:
+    case ParticleType::Blood:
+    case ParticleType::Explosion:
+    case ParticleType::BrightSpark:
+    case ParticleType::Thunder:
+    case ParticleType::Flame:
+    case ParticleType::Ring:
+    case ParticleType::OtherFire:
+    case ParticleType::Lightning:
+    case ParticleType::GroundSmoke:
+    case ParticleType::Flare:
+        return mSlots[static_cast<std::size_t>(type)];
+    case ParticleType::Petal:
         return mSlots[static_cast<std::size_t>(14 + std::clamp(subtype, 0, 2))];
-    case ParticleBubble:
+    case ParticleType::Bubble:
         return mSlots[17];
-    case ParticleFlameBurst:
+    case ParticleType::FlameBurst:
         return mSlots[18];
-    case ParticleSwellingFire:
+    case ParticleType::SwellingFire:
         return mSlots[19];
-    default:
-        return nullptr;
     }
+    return nullptr;
 }
 
 } // namespace zq

@@ -1,6 +1,8 @@
 // The twenty pictures the particle types draw with, borrowed from the texture cache.
 #pragma once
 
+#include "world/ParticleKinds.hpp"
+
 #include <array>
 #include <cstddef>
 
@@ -22,8 +24,8 @@ public:
     /// Slots given directly, for callers that make their own textures.
     explicit ParticleTextures(const std::array<const Texture*, kSlotCount>& slots) : mSlots(slots) {}
 
-    /// The slot a particle of this type and subtype draws with; null for a type outside 0..17.
-    const Texture* forParticle(int type, int subtype) const;
+    /// The slot a particle of this type and subtype draws with; null for a number past the types.
+    const Texture* forParticle(ParticleType type, int subtype) const;
     const Texture* slot(std::size_t index) const { return mSlots[index]; }
 
     /// Picture paths in slot order.

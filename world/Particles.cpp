@@ -17,7 +17,7 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kParticleTypeCount = ParticleSwellingFire + 1;
+constexpr std::int32_t kParticleTypeCount = static_cast<std::int32_t>(ParticleType::SwellingFire) + 1;
 
 using particlehelpers::f;
 
@@ -64,29 +64,42 @@ UvRect dropCell(std::int32_t frame)
     return {u, v, u + 0.24f, v + 0.24f};
 }
 
-UvRect cellOf(std::int32_t type, std::int32_t frame)
+UvRect cellOf(ParticleType type, std::int32_t frame)
 {
     switch (type)
     {
-    case ParticleFire:
-    case ParticleOtherFire:
-    case ParticleFlameBurst:
+    case ParticleType::Fire:
+    case ParticleType::OtherFire:
+    case ParticleType::FlameBurst:
         return stripCell(frame);
-    case ParticleBlood:
+    case ParticleType::Blood:
         return quarterCell(frame);
-    case ParticleExplosion:
+    case ParticleType::Explosion:
         return explosionCell(frame);
-    case ParticleBubble:
+    case ParticleType::Bubble:
         return dropCell(frame);
-    default:
-        return {0.0f, 0.0f, 1.0f, 1.0f};
+    // One picture on the whole sheet.
+    case ParticleType::Smoke:
+    case ParticleType::Spark:
+    case ParticleType::Shine:
+    case ParticleType::BrightSpark:
+    case ParticleType::Thunder:
+    case ParticleType::Flame:
+    case ParticleType::Ring:
+    case ParticleType::Lightning:
+    case ParticleType::GroundSmoke:
+    case ParticleType::Flare:
+    case ParticleType::Petal:
+    case ParticleType::SwellingFire:
+        break;
     }
+    return {0.0f, 0.0f, 1.0f, 1.0f};
 }
 
-bool crossFades(std::int32_t type)
+bool crossFades(ParticleType type)
 {
-    return type == ParticleFire || type == ParticleExplosion || type == ParticleOtherFire || type == ParticleBubble ||
-           type == ParticleFlameBurst;
+    return type == ParticleType::Fire || type == ParticleType::Explosion || type == ParticleType::OtherFire ||
+           type == ParticleType::Bubble || type == ParticleType::FlameBurst;
 }
 
 using particlehelpers::nominal;
@@ -216,21 +229,21 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
 {
     switch (p.type)
     {
-    case ParticleFire:
-    case ParticleOtherFire:
+    case ParticleType::Fire:
+    case ParticleType::OtherFire:
         spawnFire(p, engine);
         break;
-    case ParticleSmoke:
+    case ParticleType::Smoke:
         spawnSmoke(p, time, engine);
         break;
-    case ParticleSpark:
+    case ParticleType::Spark:
         spawnSpark(p, engine);
         break;
-    case ParticleShine:
+    case ParticleType::Shine:
         p.angles.x = 45.0f;
         p.lifetime = 18;
         break;
-    case ParticleBlood:
+    case ParticleType::Blood:
         p.lifetime = 12;
         p.scale = 0.05f * f(8 + randomBelow(engine, 4));
         p.angles.x = f(randomBelow(engine, 360));
@@ -240,11 +253,11 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         }
         p.light = {0.1f, 0.0f, 0.0f};
         break;
-    case ParticleExplosion:
-    case ParticleRing:
+    case ParticleType::Explosion:
+    case ParticleType::Ring:
         p.lifetime = 20;
         break;
-    case ParticleBrightSpark:
+    case ParticleType::BrightSpark:
         if (p.subtype == 1)
         {
             p.angles.x = f(randomBelow(engine, 360));
@@ -264,15 +277,15 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
             p.lifetime = p.subtype == 3 ? 5 : 2;
         }
         break;
-    case ParticleThunder:
+    case ParticleType::Thunder:
         p.scale *= 0.1f * f(6 + randomBelow(engine, 8));
         p.rotation = f(randomBelow(engine, 360));
         p.lifetime = 2;
         break;
-    case ParticleFlame:
+    case ParticleType::Flame:
         spawnFlame(p, givenAngles, time, engine);
         break;
-    case ParticleLightning:
+    case ParticleType::Lightning:
         if (p.subtype == 0)
         {
             p.scale = 0.15f;
@@ -289,7 +302,7 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         }
         p.light = p.light + grey(0.5f);
         break;
-    case ParticleGroundSmoke:
+    case ParticleType::GroundSmoke:
         p.lifetime = 32;
         p.scale = 0.01f * f(32 + randomBelow(engine, 32));
         p.position.x += f(randomBelow(engine, 16) - 8);
@@ -305,7 +318,7 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         }
         p.angles.x = f(randomBelow(engine, 360));
         break;
-    case ParticleFlare:
+    case ParticleType::Flare:
         p.lifetime = 60;
         p.rise = 1.0f + 0.04f * f(randomBelow(engine, 100));
         p.phase = f(randomBelow(engine, 300) - 150);
@@ -314,7 +327,7 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         p.origin = p.position;
         p.rotation = f(randomBelow(engine, 360));
         break;
-    case ParticlePetal:
+    case ParticleType::Petal:
         p.light = grey(1.0f);
         p.lifetime = 15 + randomBelow(engine, 10);
         p.scale = 0.03f * f(4 + randomBelow(engine, 8));
@@ -322,21 +335,19 @@ void spawnByType(Particle& p, const Vec3& givenAngles, float time, std::mt19937&
         p.velocity.y = 0.1f * f(randomBelow(engine, 32) - 16);
         p.velocity.z = 0.1f * f(randomBelow(engine, 32) - 32);
         break;
-    case ParticleBubble:
+    case ParticleType::Bubble:
         p.light = grey(1.0f);
         p.lifetime = 30 + randomBelow(engine, 10);
         p.scale = 0.03f * f(4 + randomBelow(engine, 6));
         break;
-    case ParticleFlameBurst:
+    case ParticleType::FlameBurst:
         p.lifetime = 12;
         break;
-    case ParticleSwellingFire:
+    case ParticleType::SwellingFire:
         p.lifetime = 12;
         p.velocity.y = -0.3f * f(32 + randomBelow(engine, 8));
         p.scale = 0.8f;
         p.rotation = f(randomBelow(engine, 360));
-        break;
-    default:
         break;
     }
 }
@@ -463,10 +474,12 @@ void stepFlare(Particle& p, const Particles::OwnerAction& ownerAction)
 
 } // namespace
 
-Particle* Particles::spawn(std::int32_t type, const Vec3& position, const Vec3& angles, const Vec3& light,
+Particle* Particles::spawn(ParticleType type, const Vec3& position, const Vec3& angles, const Vec3& light,
                            std::int32_t subtype, float scale, float time, std::mt19937& engine, const Vec3& target)
 {
-    if (mParticles.size() >= kCapacity || type < 0 || type >= kParticleTypeCount)
+    // A number past the types (a cast one) spawns nothing, as a full container does.
+    const auto number = static_cast<std::int32_t>(type);
+    if (mParticles.size() >= kCapacity || number < 0 || number >= kParticleTypeCount)
     {
         return nullptr;
     }
@@ -493,7 +506,7 @@ Particle* Particles::spawn(std::int32_t type, const Vec3& position, const Vec3& 
 
 Particle* Particles::spawnGlowPuff(const Vec3& position, std::mt19937& engine)
 {
-    return spawn(1, position, Vec3{}, Vec3{0.8f, 0.8f, 1.0f}, 12, 1.25f, 0.0f, engine, Vec3{});
+    return spawn(ParticleType::Smoke, position, Vec3{}, Vec3{0.8f, 0.8f, 1.0f}, 12, 1.25f, 0.0f, engine, Vec3{});
 }
 
 void Particles::tick(const HeightAt& heightAt, const AddLight& addLight, const OwnerAction& ownerAction)
@@ -521,14 +534,14 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
     const float life = f(p.lifetime);
     switch (p.type)
     {
-    case ParticleFire:
-    case ParticleOtherFire:
+    case ParticleType::Fire:
+    case ParticleType::OtherFire:
         stepFire(p);
         break;
-    case ParticleSmoke:
+    case ParticleType::Smoke:
         stepSmoke(p);
         break;
-    case ParticleSpark:
+    case ParticleType::Spark:
     {
         p.light = grey(life / 16.0f);
         p.position.z += p.rise;
@@ -543,7 +556,7 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         p.position = p.position + p.velocity;
         break;
     }
-    case ParticleShine:
+    case ParticleType::Shine:
         p.scale = std::sin(0.17453f * life);
         if (p.subtype == 1)
         {
@@ -559,12 +572,12 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             p.scale *= 0.42f;
         }
         break;
-    case ParticleBlood:
+    case ParticleType::Blood:
         p.velocity = p.velocity * 0.95f;
         p.position = p.position + p.velocity;
         p.frame = (12 - p.lifetime) / 3;
         break;
-    case ParticleExplosion:
+    case ParticleType::Explosion:
         p.frame = (20 - p.lifetime) / 2;
         if (p.subtype != 1)
         {
@@ -572,7 +585,7 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             addLight(p.position, Vec3{0.5f * k, 0.3f * k, 0.1f * k}, 4);
         }
         break;
-    case ParticleBrightSpark:
+    case ParticleType::BrightSpark:
         if (p.subtype == 2)
         {
             p.light = grey(0.2f * life);
@@ -591,10 +604,10 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             }
         }
         break;
-    case ParticleThunder:
+    case ParticleType::Thunder:
         p.rotation += 20.0f;
         break;
-    case ParticleFlame:
+    case ParticleType::Flame:
         if (p.subtype != 0)
         {
             if (p.subtype == 1 && p.lifetime == 10)
@@ -610,11 +623,11 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
             }
         }
         break;
-    case ParticleRing:
+    case ParticleType::Ring:
         p.scale = 3.0f * std::sin(life * 10.0f * 0.017453292f) + 2.0f;
         p.light = grey(0.2f * life);
         break;
-    case ParticleLightning:
+    case ParticleType::Lightning:
     {
         const float k = 0.1f * life;
         const Vec3 colour{0.5f * k, k, 0.8f * k};
@@ -626,17 +639,17 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         }
         break;
     }
-    case ParticleGroundSmoke:
+    case ParticleType::GroundSmoke:
         p.light = grey(life / 32.0f);
         p.scale += 0.08f;
         p.position = p.position + p.velocity;
         p.velocity = p.velocity * 0.9f;
         p.position.z = heightAt(p.position.x, p.position.y) + 32.0f * p.scale;
         break;
-    case ParticleFlare:
+    case ParticleType::Flare:
         stepFlare(p, ownerAction);
         break;
-    case ParticlePetal:
+    case ParticleType::Petal:
         if (p.frame == 0)
         {
             p.velocity.x += 0.1f * f(randomBelow(mEngine, 32) - 16);
@@ -653,7 +666,7 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         }
         p.rotation += f(randomBelow(mEngine, 16));
         break;
-    case ParticleBubble:
+    case ParticleType::Bubble:
     {
         p.frame += 1;
         const float s = 2.5f * p.scale;
@@ -662,17 +675,15 @@ void Particles::step(Particle& p, const HeightAt& heightAt, const AddLight& addL
         p.position.z += f(randomBelow(mEngine, 20) + 10) * s;
         break;
     }
-    case ParticleFlameBurst:
+    case ParticleType::FlameBurst:
         p.frame = (12 - p.lifetime) / 3;
         break;
-    case ParticleSwellingFire:
+    case ParticleType::SwellingFire:
         p.rise += 0.02f;
         p.velocity = p.velocity * 1.05f;
         p.scale += p.rise;
         p.position.z += 20.0f * p.rise;
         p.light = grey(0.2f * life);
-        break;
-    default:
         break;
     }
 }
@@ -682,7 +693,7 @@ void Particles::draw(const ParticleTextures& textures, float alpha, std::vector<
     const float a = alpha;
     for (const Particle& p : mParticles)
     {
-        if (p.type == ParticleFlare && p.lifetime == 60)
+        if (p.type == ParticleType::Flare && p.lifetime == 60)
         {
             continue; // not stepped yet: it would show at its centre before the spiral places it
         }
@@ -692,7 +703,8 @@ void Particles::draw(const ParticleTextures& textures, float alpha, std::vector<
             continue;
         }
         const float s = p.previousScale + (p.scale - p.previousScale) * a;
-        const bool strip = p.type == ParticleFire || p.type == ParticleOtherFire || p.type == ParticleFlameBurst;
+        const bool strip =
+            p.type == ParticleType::Fire || p.type == ParticleType::OtherFire || p.type == ParticleType::FlameBurst;
         const float width = nominal(texture->width, texture->scale) * (strip ? 0.25f : 1.0f);
         const float size = width * s;
         const float stretch = nominal(texture->height, texture->scale) * s;
@@ -712,36 +724,44 @@ void Particles::draw(const ParticleTextures& textures, float alpha, std::vector<
         sprite.rotation = interpolatedRotation;
         switch (p.type)
         {
-        case ParticleFire:
-        case ParticleOtherFire:
+        case ParticleType::Fire:
+        case ParticleType::OtherFire:
             if (p.subtype != 5 && p.subtype != 7 && p.subtype != 8)
             {
                 sprite.rotation = angleRotation;
             }
             break;
-        case ParticleSmoke:
+        case ParticleType::Smoke:
             sprite.blend = p.subtype == 2 ? 3 : 2;
             break;
-        case ParticleBlood:
+        case ParticleType::Blood:
             sprite.blend = 1;
             sprite.rotation = 0.0f;
             sprite.fullAlpha = true;
             break;
-        case ParticleExplosion:
-        case ParticleBubble:
+        case ParticleType::Explosion:
+        case ParticleType::Bubble:
             sprite.rotation = 0.0f;
             break;
-        case ParticleFlame:
+        case ParticleType::Flame:
             sprite.rotation = p.subtype == 0 ? 0.0f : p.rotation;
             break;
-        case ParticleGroundSmoke:
-        case ParticlePetal:
+        case ParticleType::GroundSmoke:
+        case ParticleType::Petal:
             sprite.blend = 1;
             break;
-        case ParticleFlameBurst:
+        case ParticleType::FlameBurst:
             sprite.rotation = angleRotation;
             break;
-        default:
+        // The plain sprite as set above.
+        case ParticleType::Spark:
+        case ParticleType::Shine:
+        case ParticleType::BrightSpark:
+        case ParticleType::Thunder:
+        case ParticleType::Ring:
+        case ParticleType::Lightning:
+        case ParticleType::Flare:
+        case ParticleType::SwellingFire:
             break;
         }
         const Vec3 colour = lerp(p.previousLight, p.light, a);

@@ -22,8 +22,8 @@ struct Sprite;
 /// before it moves the particle. The previous* fields hold the values of the step before, for drawing.
 struct Particle
 {
-    std::int32_t type = ParticleFire; ///< a ParticleType
-    std::int32_t subtype = 0;         ///< variant; a flare turns from 0 to 1 when its owner acts
+    ParticleType type = ParticleType::Fire;
+    std::int32_t subtype = 0; ///< variant; a flare turns from 0 to 1 when its owner acts
     Vec3 position;
     Vec3 previousPosition;
     Vec3 angles; ///< degrees; angles.x is also the sprite rotation of fire, other fire and flame bursts
@@ -66,7 +66,7 @@ public:
     /// nothing added) when the container is full or the type is no ParticleType. `time` is the caller's clock in
     /// milliseconds (smoke and flames); `target` matters to a bright spark of subtype 2 only. The pointer is valid
     /// until the next spawn, tick or clear; callers use it at once to set the owner.
-    Particle* spawn(std::int32_t type, const Vec3& position, const Vec3& angles, const Vec3& light,
+    Particle* spawn(ParticleType type, const Vec3& position, const Vec3& angles, const Vec3& light,
                     std::int32_t subtype, float scale, float time, std::mt19937& engine, const Vec3& target);
     /// A bluish puff (smoke, subtype 12) at a point.
     Particle* spawnGlowPuff(const Vec3& position, std::mt19937& engine);

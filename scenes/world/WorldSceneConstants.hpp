@@ -55,7 +55,7 @@ inline constexpr std::string_view kReconnectChoiceText = "Wait to reconnect, or 
 
 // The sparks of a blow.
 inline constexpr std::int32_t kHitParticles = 10;
-inline constexpr std::int32_t kHitParticleType = ParticleBlood;
+inline constexpr ParticleType kHitParticleType = ParticleType::Blood;
 
 /// Seconds of holding a mouse button after which the hold is dropped until release.
 inline constexpr double kHoldLimit = 3600.0;

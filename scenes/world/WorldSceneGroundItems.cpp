@@ -229,8 +229,8 @@ void WorldScene::groundItemsTick()
     {
         for (const std::int32_t subtype : {0, 1})
         {
-            particles.spawn(ParticleShine, point.position, point.rotation, white, subtype, 1.0f, currentClockMs, engine,
-                            {});
+            particles.spawn(ParticleType::Shine, point.position, point.rotation, white, subtype, 1.0f, currentClockMs,
+                            engine, {});
         }
     }
 }

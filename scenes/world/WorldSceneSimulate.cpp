@@ -329,7 +329,8 @@ void WorldScene::playerVisualsTick()
             }
             for (const Vec3 point : body.randomBodyPoints(10, {-15.0f, 0.0f, 0.0f}, engine))
             {
-                particles.spawn(ParticleFire, point, {}, {1.0f, 1.0f, 1.0f}, 0, 1.0f, currentClockMs, engine, Vec3{});
+                particles.spawn(ParticleType::Fire, point, {}, {1.0f, 1.0f, 1.0f}, 0, 1.0f, currentClockMs, engine,
+                                Vec3{});
             }
         });
 
@@ -368,7 +369,7 @@ void WorldScene::playerVisualsTick()
             {
                 if (std::fmod(currentClockMs, 10000.0f) < 1000.0f)
                 {
-                    particles.spawn(ParticleBubble, body.bonePoint(20, {0.0f, 20.0f, -10.0f}), body.angles,
+                    particles.spawn(ParticleType::Bubble, body.bonePoint(20, {0.0f, 20.0f, -10.0f}), body.angles,
                                     {1.0f, 1.0f, 1.0f}, 0, 1.0f, currentClockMs, engine, Vec3{});
                 }
                 return;

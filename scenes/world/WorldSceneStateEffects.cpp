@@ -25,7 +25,7 @@ constexpr std::int32_t kOrbitJoints = 5;
 constexpr float kOrbitJointScale = 20.0f;
 constexpr std::string_view kSkullSound = "Sound/eBloodAttack.wav";
 constexpr std::int32_t kUnderwaterMap = 7;
-constexpr std::int32_t kBubbleParticle = ParticleBubble;
+constexpr ParticleType kBubbleParticle = ParticleType::Bubble;
 constexpr std::int32_t kBubbles = 4;
 
 } // namespace

@@ -266,8 +266,8 @@ TEST_F(CharacterSkillsTest, KindZeroRingsTheCentreWithExplosionsAndStones)
     EXPECT_EQ(stuck, 8);
     EXPECT_EQ(scene.count("Sound/eExplosion.wav"), 8);
     EXPECT_EQ(scene.sounds.size(), 8U);
-    EXPECT_EQ(countParticles(scene.particles, 2), 160);
-    EXPECT_EQ(countParticles(scene.particles, 5), 8);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Spark), 160);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Explosion), 8);
 
     // Kind 12: one particle, type 7 for subtype 1, else type 0, in the request's colour.
     for (const std::int32_t subtype : {1, 0, 3})
@@ -275,7 +275,7 @@ TEST_F(CharacterSkillsTest, KindZeroRingsTheCentreWithExplosionsAndStones)
         scene.particles.clear();
         spawn(requestOf(12, subtype));
         ASSERT_EQ(scene.particles.size(), 1U);
-        EXPECT_EQ(scene.particles.particles()[0].type, subtype == 1 ? 7 : 0);
+        EXPECT_EQ(scene.particles.particles()[0].type, subtype == 1 ? ParticleType::Thunder : ParticleType::Fire);
         EXPECT_EQ(scene.particles.particles()[0].subtype, 0);
     }
 }

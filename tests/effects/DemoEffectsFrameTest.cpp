@@ -38,6 +38,7 @@ namespace
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+using zq::ParticleType;
 using zq::Vec3;
 using zq::test::Pixel;
 using zq::test::Rgb;
@@ -76,8 +77,8 @@ TEST(DemoEffectsFrameTest, nothingTheEffectsAndCreaturesAskForIsMissingAndAFlame
     const Vec3 burst{90, 0, 0};
     zq::Particles particles(3);
     std::mt19937 engine(5);
-    ASSERT_NE(particles.spawn(0, fire, {}, Vec3{1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
-    ASSERT_NE(particles.spawn(5, burst, {}, Vec3{1, 1, 1}, 0, 0.5f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Fire, fire, {}, Vec3{1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Explosion, burst, {}, Vec3{1, 1, 1}, 0, 0.5f, 0.0f, engine, {}), nullptr);
     std::vector<zq::Sprite> sprites;
     particles.draw(particleTextures, 1.0f, sprites);
     zq::SpriteBatch batch(1024, true, "effects");

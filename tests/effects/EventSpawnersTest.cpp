@@ -41,7 +41,7 @@ TEST(EventSpawners, IceCrystalsReplaceOnlyTheTurningCrystal)
 
     fx.spawnIceCrystals(7, kSpot, 30.0f, frost, scene.record());
     fx.spawnIceCrystals(8, scene.characters[8], 0.0f, frost, scene.record());
-    EXPECT_EQ(countParticles(scene.particles, 1), 12);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Smoke), 12);
     fx.tick(scene.record()); // the first crystals are active now
     const std::size_t particlesBefore = scene.particles.size();
     const std::int32_t firstNewId = fx.nextId;
@@ -80,7 +80,7 @@ TEST(EventSpawners, IceCrystalsReplaceOnlyTheTurningCrystal)
     for (std::size_t i = particlesBefore; i < all.size(); ++i)
     {
         const Particle& p = all[i];
-        EXPECT_EQ(p.type, 1);
+        EXPECT_EQ(p.type, ParticleType::Smoke);
         EXPECT_EQ(p.subtype, 0);
         EXPECT_GE(p.position.x, kSpot.x - 32.0f);
         EXPECT_LE(p.position.x, kSpot.x + 31.0f);
@@ -154,8 +154,8 @@ TEST(EventSpawners, HitSparksAreTwentyOneParticlesAtOnePoint)
     spawnHitParticles(kSpot, Vec3{0, 0, 45.0f}, scene.record());
     const auto& all = scene.particles.particles();
     ASSERT_EQ(all.size(), 21u);
-    EXPECT_EQ(all[0].type, 6);
-    EXPECT_EQ(countParticles(scene.particles, 2), 20);
+    EXPECT_EQ(all[0].type, ParticleType::BrightSpark);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Spark), 20);
     for (const Particle& p : all)
     {
         EXPECT_EQ(p.position, kSpot);
@@ -213,7 +213,7 @@ TEST(EventSpawners, PlainSpawnersAddOneRecordEach)
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/sMagic.wav"});
     const auto& particles = scene.particles.particles();
     ASSERT_EQ(particles.size(), 1u);
-    EXPECT_EQ(particles[0].type, 11);
+    EXPECT_EQ(particles[0].type, ParticleType::Lightning);
     EXPECT_EQ(particles[0].subtype, 2);
     EXPECT_EQ(particles[0].position, (kSpot + Vec3{0, 0, 80.0f}));
     EXPECT_EQ(particles[0].angles, (Vec3{0, 0, 200.0f}));
@@ -225,13 +225,13 @@ TEST(EventSpawners, PillarAndBurningPatchRunTheirSteps)
     SkillEffects fx;
     fx.spawnMagicBurst(kSpot, scene.record());
     fx.tick(scene.record());
-    EXPECT_EQ(countParticles(scene.particles, 6), 18); // the pillar of light
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::BrightSpark), 18); // the pillar of light
 
     StepScene fire;
     SkillEffects patch;
     patch.spawnLinkedStep(kSpot, Vec3{});
     patch.tick(fire.record());
-    EXPECT_EQ(countParticles(fire.particles, 8), 6);
+    EXPECT_EQ(countParticles(fire.particles, ParticleType::Flame), 6);
     EXPECT_EQ(fire.radiusQueries, 0); // nobody's own effect: no area hits
 }
 

@@ -154,8 +154,8 @@ TEST_F(JointCallbacksTest, SparksAndEnergyParticles)
 {
     for (int i = 0; i < 400; ++i)
         jointSparkParticles(kCallbackAt, {10.0f, 0.0f, 0.0f}, world);
-    EXPECT_EQ(countParticles(scene.particles, 7), 400);
-    const int puffs = countParticles(scene.particles, 1);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Thunder), 400);
+    const int puffs = countParticles(scene.particles, ParticleType::Smoke);
     EXPECT_GT(puffs, 20) << "about one in eight";
     EXPECT_LT(puffs, 80);
 
@@ -165,7 +165,7 @@ TEST_F(JointCallbacksTest, SparksAndEnergyParticles)
     jointEnergyBurst(kCallbackAt, {}, {0.2f, 0.4f, 0.6f}, 1, world);
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/pEnergy.wav"});
     ASSERT_EQ(scene.particles.size(), 2U);
-    EXPECT_EQ(scene.particles.particles()[0].type, 11);
+    EXPECT_EQ(scene.particles.particles()[0].type, ParticleType::Lightning);
     EXPECT_EQ(scene.particles.particles()[0].subtype, 0);
     EXPECT_EQ(scene.particles.particles()[1].subtype, 1);
 }

@@ -220,7 +220,7 @@ protected:
         Checksum p;
         for (const Particle& particle : particles.particles())
         {
-            p.add(particle.type);
+            p.add(static_cast<std::int32_t>(particle.type));
             p.add(particle.position);
         }
         result.effects = e.value;

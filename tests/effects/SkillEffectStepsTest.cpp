@@ -36,7 +36,7 @@ TEST(SkillSteps, MeteorBurstsOnItsNinthStep)
         EXPECT_TRUE(scene.sounds.empty()) << step;
         EXPECT_TRUE(fx.pending.empty()) << step;
     }
-    EXPECT_EQ(countParticles(scene.particles, 5), 0);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Explosion), 0);
     fx.tick(scene.record());
     EXPECT_EQ(findId(fx, id), nullptr);
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eExplosion.wav"});
@@ -47,7 +47,7 @@ TEST(SkillSteps, MeteorBurstsOnItsNinthStep)
         EXPECT_EQ(shard.subtype, 0);
         EXPECT_EQ(shard.position.z, 30.0f);
     }
-    ASSERT_EQ(countParticles(scene.particles, 5), 1);
+    ASSERT_EQ(countParticles(scene.particles, ParticleType::Explosion), 1);
 }
 
 TEST(SkillSteps, ShardBouncesAndMovesTwice)
@@ -98,7 +98,7 @@ TEST(SkillSteps, LightRowsAndPillars)
         ASSERT_EQ(all.size(), 18u);
         for (std::size_t j = 0; j < all.size(); ++j)
         {
-            EXPECT_EQ(all[j].type, 6);
+            EXPECT_EQ(all[j].type, ParticleType::BrightSpark);
             EXPECT_FLOAT_EQ(all[j].position.z, 24.0f * static_cast<float>(j + 1));
             EXPECT_EQ(all[j].scale, j == 0 ? 12.0f : 6.0f);
             EXPECT_FLOAT_EQ(all[j].light.x, 1.0f);
@@ -467,7 +467,7 @@ TEST(MeteorStorm, StagesShareTwentyFiveMeteors)
             EXPECT_TRUE(e.noTrail);
         }
     }
-    EXPECT_EQ(countParticles(scene.particles, 1), 50);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Smoke), 50);
 
     SkillEffects none;
     none.meteorStormStep(kSpot, 0.0f, -1, scene.record());
@@ -548,7 +548,7 @@ TEST(FlyingKinds, FallingStaffLightsThenBursts)
     EXPECT_EQ(findId(fx, id), nullptr);
     EXPECT_EQ(countKind(fx.pending, SkillEffectKind::Shard), 6);
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eExplosion.wav"});
-    EXPECT_EQ(countParticles(scene.particles, 5), 1);
+    EXPECT_EQ(countParticles(scene.particles, ParticleType::Explosion), 1);
 }
 
 TEST(FlyingKinds, SparkWaitsWhileItsLifeIsAboveFifteen)

@@ -222,7 +222,7 @@ TEST(SmallSpawners, EventRingJointCallbacks)
     StepScene scene;
     jointParticleBurst(Vec3{5, 6, 7}, Vec3{0, 0, 30}, Vec3{1, 0, 0}, scene.record());
     ASSERT_EQ(scene.particles.particles().size(), 1u);
-    EXPECT_EQ(scene.particles.particles()[0].type, 0);
+    EXPECT_EQ(scene.particles.particles()[0].type, ParticleType::Fire);
 
     Joint strike;
     strike.skill = 9;
@@ -249,7 +249,7 @@ TEST(SupportingSpawners, HandBeamsStopAtTheFirstMissingBone)
     const Vec3 end{500, 600, 0};
     fx.spawnHandBeams(kShooter, 99, end, scene.record());
     ASSERT_EQ(scene.joints.pending.size(), 4u);
-    EXPECT_EQ(test::countParticles(scene.particles, 7), 2);
+    EXPECT_EQ(test::countParticles(scene.particles, ParticleType::Thunder), 2);
     for (std::size_t i = 0; i < 4; ++i)
     {
         const Joint& j = scene.joints.pending[i];

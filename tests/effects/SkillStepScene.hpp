@@ -121,7 +121,7 @@ inline int countKind(const std::vector<SkillEffect>& list, SkillEffectKind kind)
     return n;
 }
 
-inline int countParticles(const Particles& particles, std::int32_t type)
+inline int countParticles(const Particles& particles, ParticleType type)
 {
     int n = 0;
     for (const Particle& p : particles.particles())

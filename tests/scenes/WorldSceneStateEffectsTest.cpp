@@ -324,7 +324,7 @@ TEST(TownVisuals, theDeadBubbleOnTheUnderwaterMapOnly)
             const Vec3 base = overHero ? Vec3{s.scene->testState().heroMovement.x, s.scene->testState().heroMovement.y,
                                               s.scene->testState().heroMovement.z}
                                        : Vec3{drowned.movement.x, drowned.movement.y, drowned.movement.z - 500.0f};
-            EXPECT_EQ(bubble.type, 15);
+            EXPECT_EQ(bubble.type, ParticleType::Bubble);
             EXPECT_GE(bubble.position.x, base.x - 64.0f);
             EXPECT_LE(bubble.position.x, base.x + 63.0f);
             EXPECT_GE(bubble.position.y, base.y - 64.0f);

@@ -268,7 +268,7 @@ TEST(WorldSceneStep, effectRequestsSpawnWithTheirOwnerWhenAsked)
     scene.testState().joints.pending.clear();
     EffectRequests requests;
     ParticleRequest owned;
-    owned.type = 0;
+    owned.type = ParticleType::Fire;
     owned.position = {12500, 12500, 100};
     owned.owned = true;
     ParticleRequest loose = owned;

@@ -202,7 +202,7 @@ TEST_F(CharacterTickTest, HitsOfZeroOnlyStoreTheValue)
     EXPECT_LT(gate.queuedParticles.size(), 80U);
     for (const ParticleRequest& spark : gate.queuedParticles)
     {
-        EXPECT_EQ(spark.type, 12);
+        EXPECT_EQ(spark.type, ParticleType::GroundSmoke);
         EXPECT_FLOAT_EQ(spark.position.y, gate.movement.y);
         EXPECT_GE(spark.position.z - gate.movement.z, 200.0f);
         EXPECT_LT(spark.position.z - gate.movement.z, 250.0f);

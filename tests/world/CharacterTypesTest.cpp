@@ -518,7 +518,7 @@ TEST(CharacterTypesTest, hitSparksAppearOnEvenDrawsAtMostFiveTimes)
                 continue;
             }
             zq::ParticleRequest request;
-            request.type = 12;
+            request.type = zq::ParticleType::GroundSmoke;
             const int dx = static_cast<int>(twin() & 127) - 64;
             const int dz = static_cast<int>(twin() % 50) + 200;
             request.position = {hit.x + static_cast<float>(dx), hit.y, hit.z + static_cast<float>(dz)};

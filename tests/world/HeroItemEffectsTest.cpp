@@ -56,7 +56,7 @@ TEST_F(HeroFixture, swordThirtyOneSparksAtItsTipOnAboutHalfTheStepsOfItsSwing)
             EXPECT_LE(std::abs(joint.position.y - tip.y), 15.0f);
             EXPECT_NEAR(joint.position.z, tip.z + 20.0f, 1e-3f);
             EXPECT_FLOAT_EQ(joint.angles.z, 90.0f);
-            EXPECT_EQ(out.particles[i].type, 2);
+            EXPECT_EQ(out.particles[i].type, zq::ParticleType::Spark);
             EXPECT_EQ(out.particles[i].position, joint.position);
         }
     }
@@ -93,7 +93,7 @@ TEST_F(HeroFixture, staffInTheRightHandSparksEveryStepUnlessHolsteredOrTinted)
     ASSERT_EQ(out.particles.size(), 4u);
     for (const ParticleRequest& p : out.particles)
     {
-        EXPECT_EQ(p.type, 2);
+        EXPECT_EQ(p.type, zq::ParticleType::Spark);
         EXPECT_EQ(p.subtype, 1);
         EXPECT_GE(p.light.x, 0.7f);
         EXPECT_FLOAT_EQ(p.light.z, 0.4f * p.light.x);
@@ -139,7 +139,7 @@ TEST_F(HeroFixture, mountDustOnlyWhileMovingOutsideSafeZonesAndTheSkyMap)
         EXPECT_LT(out.size(), 140u) << c.helper;
         for (const ParticleRequest& p : out)
         {
-            EXPECT_EQ(p.type, 12);
+            EXPECT_EQ(p.type, zq::ParticleType::GroundSmoke);
             EXPECT_GE(p.position.z, 50.0f + c.height - 16.0f);
             EXPECT_LT(p.position.z, 50.0f + c.height + 16.0f);
             EXPECT_GE(p.position.x, 100.0f - 32.0f);
@@ -154,7 +154,7 @@ TEST_F(HeroFixture, mountDustOnlyWhileMovingOutsideSafeZonesAndTheSkyMap)
         hero.mountEffect(2, engine, out);
         hero.mountEffect(2, engine, out);
         for (const ParticleRequest& p : out)
-            EXPECT_EQ(p.type, 1);
+            EXPECT_EQ(p.type, zq::ParticleType::Smoke);
 
         out.clear();
         hero.inSafeZone = true;

@@ -51,7 +51,7 @@ TEST(ItemEffects, SwingSparksOnAboutHalfTheStepsNeverOnTheSkyMap)
             EXPECT_GE(out.joints[i].angles.x, 150.0f);
             EXPECT_LT(out.joints[i].angles.x, 210.0f);
             EXPECT_FLOAT_EQ(out.joints[i].angles.z, 90.0f);
-            EXPECT_EQ(out.particles[i].type, 2);
+            EXPECT_EQ(out.particles[i].type, ParticleType::Spark);
         }
     }
     EXPECT_GT(emitting, 150);
@@ -78,7 +78,7 @@ TEST(ItemEffects, StaffSparksAreWarm)
     EXPECT_LE(c, 0.99f + 1e-6f);
     for (const ParticleRequest& p : out.particles)
     {
-        EXPECT_EQ(p.type, 2);
+        EXPECT_EQ(p.type, ParticleType::Spark);
         EXPECT_EQ(p.subtype, 1);
         EXPECT_FLOAT_EQ(p.light.y, 0.6f * c);
         EXPECT_FLOAT_EQ(p.light.z, 0.4f * c);
@@ -104,7 +104,7 @@ TEST(ItemEffects, SetSparklesByLevel)
         for (const JointRequest& j : out.joints)
             EXPECT_TRUE(j.kind == JointKind::FlareSpark && j.owned);
         for (const ParticleRequest& p : out.particles)
-            EXPECT_TRUE(p.type == 13 && p.owned && p.scale == 0.19f);
+            EXPECT_TRUE(p.type == ParticleType::Flare && p.owned && p.scale == 0.19f);
     }
     EXPECT_NEAR(emitting, 1000, 150);
     EXPECT_NEAR(joints, emitting / 8, 45);

@@ -185,7 +185,7 @@ TEST_F(MonsterEffectsTickTest, QueuedParticlesAreHandedOverOnceAndTheCallbackMay
 {
     WorldCharacter& bull = add(monster(1, 0));
     ParticleRequest spark;
-    spark.type = 12;
+    spark.type = ParticleType::GroundSmoke;
     bull.queuedParticles.assign(3, spark);
     bull.queuedParticles2.assign(2, spark);
     std::vector<ParticleRequest> seen;
@@ -194,7 +194,7 @@ TEST_F(MonsterEffectsTickTest, QueuedParticlesAreHandedOverOnceAndTheCallbackMay
                                   {
                                       for (const ParticleRequest& p : out.particles)
                                       {
-                                          if (p.type == 12)
+                                          if (p.type == ParticleType::GroundSmoke)
                                           {
                                               seen.push_back(p);
                                           }

@@ -350,8 +350,8 @@ TEST(MonsterSkillsTest, TypeFortyFiveSparklesAtBoneTwoOnEveryTick)
         ASSERT_EQ(t.particles.size(), 8U);
         for (std::size_t i = 0; i < 8; i += 2)
         {
-            EXPECT_EQ(t.particles[i].type, 15);
-            EXPECT_EQ(t.particles[i + 1].type, 4);
+            EXPECT_EQ(t.particles[i].type, zq::ParticleType::Bubble);
+            EXPECT_EQ(t.particles[i + 1].type, zq::ParticleType::Blood);
             EXPECT_EQ(t.particles[i].position, t.particles[i + 1].position) << "one offset for the pair";
             const Vec3 offset = (t.particles[i].position - caster.point(2)) * (1.0f / kScale);
             for (const float d : {offset.x, offset.y, offset.z})

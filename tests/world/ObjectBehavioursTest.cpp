@@ -91,7 +91,7 @@ private:
 struct Outcome
 {
     int lightTicks = 0; // ticks after which the current light differs from the static light
-    std::set<int> particleTypes;
+    std::set<zq::ParticleType> particleTypes;
     std::set<zq::AmbientEffectType> ambientTypes;
     std::size_t particles = 0;
     std::size_t ambients = 0;
@@ -171,40 +171,40 @@ TEST(ObjectBehavioursTest, eachMapAndTypeProducesItsLightsEffectsAndEvents)
         std::int32_t type;
         ModelKind model;
         bool light;
-        std::set<int> particleTypes;
+        std::set<zq::ParticleType> particleTypes;
         std::set<zq::AmbientEffectType> ambientTypes;
         std::set<int> eventKinds;
     };
     const std::vector<Row> rows = {
-        {0, 50, None, true, {0}, {}, {}},
-        {0, 51, None, true, {0}, {}, {}},
-        {0, 52, None, true, {0}, {}, {}},
-        {0, 55, None, true, {0}, {}, {}},
-        {0, 80, None, true, {0}, {}, {}},
+        {0, 50, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {0, 51, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {0, 52, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {0, 55, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {0, 80, None, true, {zq::ParticleType::Fire}, {}, {}},
         {0, 90, None, true, {}, {}, {}},
-        {0, 105, Many, false, {1}, {}, {}},
+        {0, 105, Many, false, {zq::ParticleType::Smoke}, {}, {}},
         {0, 105, None, false, {}, {}, {}},
-        {0, 130, None, true, {0}, {}, {}},
-        {0, 131, None, false, {1}, {}, {}},
-        {0, 132, None, false, {1}, {}, {}},
+        {0, 130, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {0, 131, None, false, {zq::ParticleType::Smoke}, {}, {}},
+        {0, 132, None, false, {zq::ParticleType::Smoke}, {}, {}},
         {0, 150, None, true, {}, {}, {}},
         {0, 0, Many, false, {}, {}, {}},
-        {1, 41, None, true, {0}, {}, {}},
-        {1, 42, None, true, {0}, {}, {}},
+        {1, 41, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {1, 42, None, true, {zq::ParticleType::Fire}, {}, {}},
         {1, 52, None, false, {}, {}, {0}},
-        {2, 30, None, true, {0}, {}, {}},
-        {2, 66, None, true, {0}, {}, {}},
-        {3, 39, Many, false, {2, 3}, {}, {3}},
-        {3, 39, None, false, {2, 3}, {}, {3}},
+        {2, 30, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {2, 66, None, true, {zq::ParticleType::Fire}, {}, {}},
+        {3, 39, Many, false, {zq::ParticleType::Spark, zq::ParticleType::Shine}, {}, {3}},
+        {3, 39, None, false, {zq::ParticleType::Spark, zq::ParticleType::Shine}, {}, {3}},
         {4, 24, None, false, {}, {}, {1}},
-        {7, 22, None, false, {15}, {}, {}},
+        {7, 22, None, false, {zq::ParticleType::Bubble}, {}, {}},
         {8, 4, None, true, {}, {}, {}},
         {8, 7, None, true, {}, {}, {}},
         {8, 61, None, true, {}, {}, {}},
         {8, 60, None, false, {}, {zq::AmbientEffectType::Glow}, {}},
         {8, 70, None, false, {}, {zq::AmbientEffectType::Glow}, {}},
-        {8, 76, None, false, {1}, {}, {}},
-        {8, 83, None, false, {1}, {zq::AmbientEffectType::Glow}, {2}},
+        {8, 76, None, false, {zq::ParticleType::Smoke}, {}, {}},
+        {8, 83, None, false, {zq::ParticleType::Smoke}, {zq::AmbientEffectType::Glow}, {2}},
         {9, 2, Many, false, {}, {zq::AmbientEffectType::RainScattered}, {}},
         {9, 2, Few, false, {}, {}, {}},
         {10, 3, None, false, {}, {zq::AmbientEffectType::Cloud}, {}},
@@ -269,7 +269,7 @@ TEST(ObjectBehavioursTest, firesFlickerLightAndBrightness)
     EXPECT_LT(harness.particles.size(), 75u);
     for (const zq::Particle& p : harness.particles.particles())
     {
-        EXPECT_EQ(p.type, 0);
+        EXPECT_EQ(p.type, zq::ParticleType::Fire);
         EXPECT_NEAR(p.position.x, 5000.0f, 30.0f);
         EXPECT_NEAR(p.position.z, 60.0f, 30.0f);
     }
@@ -532,7 +532,7 @@ TEST(ObjectBehavioursTest, withoutAmbientEffectsOrEventsTheRestStillHappens)
     Harness harness;
     harness.withAmbient = false;
     harness.withEvents = false;
-    EXPECT_EQ(harness.run(world, 250).particleTypes, std::set<int>{1});
+    EXPECT_EQ(harness.run(world, 250).particleTypes, std::set<zq::ParticleType>{zq::ParticleType::Smoke});
 }
 
 TEST(ObjectBehavioursTest, eventMapAmbienceFallsAroundTheHero)

@@ -106,7 +106,7 @@ struct Summary
     std::vector<zq::SkillEffectPieceRequest> stains;
     std::vector<Vec3> shards;
 
-    int count(int type, int subtype) const
+    int count(zq::ParticleType type, int subtype) const
     {
         return static_cast<int>(std::count_if(particles.begin(), particles.end(),
                                               [&](const zq::ParticleRequest& p)
@@ -149,7 +149,7 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
         std::function<void(const Monster&, const Summary&)> check;
     };
     const auto none = [](Monster&) {};
-    const auto onlyParticles = [](const Summary& s, int type, int subtype)
+    const auto onlyParticles = [](const Summary& s, zq::ParticleType type, int subtype)
     {
         for (const zq::ParticleRequest& p : s.particles)
         {
@@ -168,7 +168,7 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
             expectNear(p.angles, {0, 0, 45}, "particle angles");
         }
     };
-    const auto puffs = [](const Summary& s, int type, int subtype)
+    const auto puffs = [](const Summary& s, zq::ParticleType type, int subtype)
     {
         for (const zq::ParticleRequest& p : s.particles)
         {
@@ -181,10 +181,10 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
     };
     const auto walkDust = [](const Summary& s)
     {
-        EXPECT_EQ(s.count(12, 0), s.ticks) << "one walk dust a tick";
+        EXPECT_EQ(s.count(zq::ParticleType::GroundSmoke, 0), s.ticks) << "one walk dust a tick";
         for (const zq::ParticleRequest& p : s.particles)
         {
-            if (p.type == 12)
+            if (p.type == zq::ParticleType::GroundSmoke)
             {
                 const Vec3 d = p.position - kOrigin;
                 EXPECT_TRUE(d.x >= -100 && d.x <= 99 && d.y >= -100 && d.y <= 99);
@@ -203,47 +203,47 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
         {"kind 0 in its frames", 0, 1, 1, 22.0f, none,
          [&](const Monster& m, const Summary& s)
          {
-             onlyParticles(s, 1, 0);
+             onlyParticles(s, zq::ParticleType::Smoke, 0);
              allAt(s, m.point(24, {0, -4, 0}), kLight, 1.0f);
-             near(s.count(1, 0), 200, 40);
+             near(s.count(zq::ParticleType::Smoke, 0), 200, 40);
          }},
         {"kind 0 outside its frames", 0, 1, 2, 4.0f, none,
          [](const Monster&, const Summary& s) { EXPECT_TRUE(s.particles.empty()); }},
         {"kind 2 in action 3 and on map 0", 2, 1, 3, 4.0f, none,
          [&](const Monster& m, const Summary& s)
          {
-             EXPECT_EQ(s.count(0, 1), s.ticks) << "fire at bone 7 every tick";
+             EXPECT_EQ(s.count(zq::ParticleType::Fire, 1), s.ticks) << "fire at bone 7 every tick";
              for (const zq::ParticleRequest& p : s.particles)
              {
-                 if (p.type == 0)
+                 if (p.type == zq::ParticleType::Fire)
                  {
                      const Vec3 local = (p.position - m.point(7)) * (1.0f / kScale);
                      EXPECT_NEAR(local.x, 0.0f, 1e-2f);
                      EXPECT_TRUE(local.y >= 31.99f && local.y <= 63.01f) << local.y;
                  }
              }
-             near(s.count(12, 0), 100, 30);
+             near(s.count(zq::ParticleType::GroundSmoke, 0), 100, 30);
          }},
         {"kind 3 on map 2", 3, 1, 0, 0.0f, [](Monster& m) { m.pose.mapNumber = 2; },
          [&](const Monster&, const Summary& s)
          {
-             puffs(s, 1, 0);
-             near(s.count(1, 0), 100, 30);
+             puffs(s, zq::ParticleType::Smoke, 0);
+             near(s.count(zq::ParticleType::Smoke, 0), 100, 30);
          }},
         {"kind 20 dead", 20, 1, 0, 0.0f, [](Monster& m) { m.pose.dead = true; },
          [](const Monster&, const Summary& s) { EXPECT_TRUE(s.particles.empty()); }},
         {"kind 5 dying frame 8.5", 5, 1, 6, 8.5f, none,
          [&](const Monster&, const Summary& s)
          {
-             puffs(s, 12, 1);
-             EXPECT_EQ(s.count(12, 1), 20 * s.ticks);
+             puffs(s, zq::ParticleType::GroundSmoke, 1);
+             EXPECT_EQ(s.count(zq::ParticleType::GroundSmoke, 1), 20 * s.ticks);
          }},
         {"kind 5 dying frame 9", 5, 1, 6, 9.0f, none,
          [](const Monster&, const Summary& s) { EXPECT_TRUE(s.particles.empty()); }},
         {"kind 11 colour 2", 11, 1, 0, 0.0f, [](Monster& m) { m.pose.colourKind = 2; },
          [&](const Monster& m, const Summary& s)
          {
-             EXPECT_EQ(s.count(0, 0), 10 * s.ticks);
+             EXPECT_EQ(s.count(zq::ParticleType::Fire, 0), 10 * s.ticks);
              ASSERT_EQ(static_cast<int>(s.lights.size()), s.ticks);
              EXPECT_EQ(s.lights.back().radius, 2);
              EXPECT_FLOAT_EQ(s.lights.back().colour.x, m.state.flicker);
@@ -261,21 +261,21 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
          [&](const Monster& m, const Summary& s)
          {
              allAt(s, m.point(22), kLight, 1.0f);
-             near(s.count(1, 0), 100, 30);
+             near(s.count(zq::ParticleType::Smoke, 0), 100, 30);
          }},
         {"kind 29", 29, 1, 0, 0.0f, none,
          [&](const Monster& m, const Summary& s)
          {
              allAt(s, m.point(2), {1, 1, 1}, 1.0f);
-             near(s.count(0, 0), 200, 40);
+             near(s.count(zq::ParticleType::Fire, 0), 200, 40);
              EXPECT_EQ(m.state.glowKind, 3);
          }},
         {"kind 32 action 4", 32, 1, 4, 0.0f, none,
          [&](const Monster& m, const Summary& s)
          {
              ASSERT_EQ(static_cast<int>(s.particles.size()), 2 * s.ticks);
-             EXPECT_EQ(s.particles[0].type, 7);
-             EXPECT_EQ(s.particles[1].type, 0);
+             EXPECT_EQ(s.particles[0].type, zq::ParticleType::Thunder);
+             EXPECT_EQ(s.particles[1].type, zq::ParticleType::Fire);
              expectNear(s.particles[0].position, m.point(20), "bone 20");
              expectNear(s.particles[0].light, {0.6f, 1, 0.8f}, "thunder light");
              expectNear(s.particles[1].light, {1, 0.6f, 1}, "fire light");
@@ -283,14 +283,14 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
         {"kind 32 dying early", 32, 1, 6, 11.0f, none,
          [&](const Monster&, const Summary& s)
          {
-             EXPECT_EQ(s.count(0, 0), 20 * s.ticks);
+             EXPECT_EQ(s.count(zq::ParticleType::Fire, 0), 20 * s.ticks);
              expectNear(s.particles[0].light, {0.1f, 0.8f, 0.6f}, "dying light");
          }},
         {"kind 33 colour 1", 33, 1, 0, 0.0f, [](Monster& m) { m.pose.colourKind = 1; },
          [&](const Monster&, const Summary& s)
          {
-             puffs(s, 12, 0);
-             near(s.count(12, 0), 100, 30);
+             puffs(s, zq::ParticleType::GroundSmoke, 0);
+             near(s.count(zq::ParticleType::GroundSmoke, 0), 100, 30);
          }},
         {"kind 33 colour 0", 33, 1, 0, 0.0f, none,
          [](const Monster&, const Summary& s) { EXPECT_TRUE(s.particles.empty()); }},
@@ -313,8 +313,8 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
         {"kind 44 walking", 44, 1, 2, 0.0f, none,
          [&](const Monster& m, const Summary& s)
          {
-             EXPECT_EQ(s.count(8, 1), 2 * s.ticks);
-             EXPECT_EQ(s.count(12, 0), s.ticks);
+             EXPECT_EQ(s.count(zq::ParticleType::Flame, 1), 2 * s.ticks);
+             EXPECT_EQ(s.count(zq::ParticleType::GroundSmoke, 0), s.ticks);
              const zq::ParticleRequest& first = s.particles[0];
              expectNear(first.position, m.point(62), "pair flame at the second bone");
              const float c = zq::pulse07(1000.0f);
@@ -342,7 +342,7 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
         {"type 69", -1, 69, 0, 0.0f, none,
          [&](const Monster& m, const Summary& s)
          {
-             EXPECT_EQ(s.count(6, 3), 3 * s.ticks);
+             EXPECT_EQ(s.count(zq::ParticleType::BrightSpark, 3), 3 * s.ticks);
              const zq::ParticleRequest& last = s.particles.back();
              const float sh = m.state.shimmer;
              expectNear(last.light, {0.6f * sh, 0.7f * sh, 0.8f * sh}, "shimmer light");
@@ -363,7 +363,7 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
         {"type 75", -1, 75, 0, 0.0f, none,
          [&](const Monster& m, const Summary& s)
          {
-             EXPECT_EQ(s.count(0, 0), s.ticks);
+             EXPECT_EQ(s.count(zq::ParticleType::Fire, 0), s.ticks);
              allAt(s, m.point(18), {1, 1, 1}, 0.3f);
          }},
         {"type 231 standing", -1, 231, 0, 0.0f, none,
@@ -374,7 +374,7 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
              EXPECT_FLOAT_EQ(s.lights.back().colour.x, 0.5f * m.state.flicker);
              EXPECT_FLOAT_EQ(s.lights.back().colour.y, 0.3f * m.state.flicker);
              expectNear(s.joints[0].position, m.point(37, {0, 5, 10}), "burst at bone 37");
-             near(s.count(2, 0), 2 * s.ticks, s.ticks / 4);
+             near(s.count(zq::ParticleType::Spark, 0), 2 * s.ticks, s.ticks / 4);
          }},
         {"type 231 walking", -1, 231, 2, 0.0f, none,
          [](const Monster&, const Summary& s) { EXPECT_TRUE(s.joints.empty() && s.lights.empty()); }},
@@ -542,7 +542,7 @@ TEST(ObjectEffectsTest, AppearSmokeLastsExactlyTheTimersTicks)
         EXPECT_EQ(monster.state.appearTimer, std::max(0, 4 - t));
         for (const zq::ParticleRequest& p : out.particles)
         {
-            EXPECT_EQ(p.type, 12);
+            EXPECT_EQ(p.type, zq::ParticleType::GroundSmoke);
             EXPECT_EQ(p.subtype, 1);
         }
         for (const Vec3 s : out.shards)
@@ -666,7 +666,7 @@ TEST(ObjectEffectsTest, KindTwentyEightGlittersOnlyAtKeyedBonesOutsideTheTwoRang
         std::set<int> bones;
         for (const zq::ParticleRequest& p : s.particles)
         {
-            EXPECT_EQ(p.type, 7);
+            EXPECT_EQ(p.type, zq::ParticleType::Thunder);
             expectNear(p.light, c.colourKind == 0 ? Vec3{1, 1, 1} : Vec3{0.2f, 0.7f, 0.1f}, "glitter colour");
             const int bone = static_cast<int>(std::lround((p.position.x - kOrigin.x) / (10.0f * kScale)));
             expectNear(p.position, monster.point(bone), "at a bone");
@@ -727,7 +727,7 @@ TEST(ObjectEffectsTest, BoneChainFlamesAddTheirLastTwoOnEvenMilliseconds)
         expectNear(out.lights[0].colour, {-1.3f, -1.3f, -1.3f}, "darkness");
         // The first flame runs along (P0, P2): bones 5 and 33, at P0 carrying the distance.
         const zq::ParticleRequest& first = out.particles[0];
-        EXPECT_EQ(first.type, 8);
+        EXPECT_EQ(first.type, zq::ParticleType::Flame);
         EXPECT_EQ(first.subtype, 2);
         EXPECT_FLOAT_EQ(first.scale, 1.0f);
         expectNear(first.position, monster.point(5), "P0");

@@ -22,6 +22,7 @@ namespace
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
+using zq::ParticleType;
 using zq::test::brightness;
 using zq::test::Pixel;
 using zq::test::Rgb;
@@ -71,8 +72,9 @@ TEST(ParticleFrameTest, fireAndRisingSmokeReachTheScreenAsBillboards)
     const auto addLight = [](zq::Vec3, zq::Vec3, std::int32_t) {};
     for (int t = 0; t < 30; ++t)
     {
-        particles.spawn(0, fireAt, {}, {1, 1, 1}, 0, 1.0f, 40.0f * static_cast<float>(t), engine, {});
-        particles.spawn(1, smokeAt, {}, {1, 1, 1}, 0, 1.0f, 40.0f * static_cast<float>(t), engine, {});
+        particles.spawn(ParticleType::Fire, fireAt, {}, {1, 1, 1}, 0, 1.0f, 40.0f * static_cast<float>(t), engine, {});
+        particles.spawn(ParticleType::Smoke, smokeAt, {}, {1, 1, 1}, 0, 1.0f, 40.0f * static_cast<float>(t), engine,
+                        {});
         particles.tick(heightAt, addLight, {});
     }
     std::vector<zq::Sprite> sprites;

@@ -20,6 +20,7 @@ namespace
 
 using zq::Particle;
 using zq::Particles;
+using zq::ParticleType;
 using zq::Vec3;
 
 enum class Field
@@ -115,7 +116,7 @@ using F = Field;
 struct Row
 {
     const char* name;
-    int type;
+    ParticleType type;
     int subtype;
     std::vector<Check> afterSpawn;
     std::vector<Check> afterTick;
@@ -132,127 +133,153 @@ const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
         {"fire 0",
-         0,
+         ParticleType::Fire,
          0,
          {eq(F::Lifetime, 24), in(F::VelocityY, -4.7f, -3.2f), in(F::Scale, 1.28f, 1.91f), in(F::Rotation, 0, 359),
           eq(F::Z, 300), eq(F::Frame, 0)},
          {eq(F::Lifetime, 23), changed(F::Scale, -0.04f), eq(F::Rise, 0.004f), changed(F::Z, 0.04f),
           changedIn(F::Y, -4.7f, -3.2f), eq(F::Frame, 0)}},
         {"fire 1",
-         0,
+         ParticleType::Fire,
          1,
          {in(F::Scale, 0.10f, 0.13f)},
          {changed(F::Scale, 0.004f), in(F::VelocityY, -4.7f * 0.98f, -3.2f * 0.98f)}},
-        {"fire 5 (type 10)", 10, 5, {in(F::Scale, 1.28f, 1.91f)}, {changed(F::Rotation, 5), changed(F::Scale, -0.04f)}},
-        {"fire 7", 0, 7, {in(F::VelocityY, -1.5f, 1.6f), in(F::Scale, 1.024f, 1.528f)}, {changed(F::Scale, -0.04f)}},
-        {"fire 8 (type 10)", 10, 8, {eq(F::Scale, 1)}, {changed(F::Rotation, 5), eq(F::Scale, 0.95f)}},
-        {"fire 10", 0, 10, {eq(F::Scale, 1)}, {eq(F::Scale, 0.95f), changed(F::Rotation, 0)}},
+        {"fire 5 (type 10)",
+         ParticleType::OtherFire,
+         5,
+         {in(F::Scale, 1.28f, 1.91f)},
+         {changed(F::Rotation, 5), changed(F::Scale, -0.04f)}},
+        {"fire 7",
+         ParticleType::Fire,
+         7,
+         {in(F::VelocityY, -1.5f, 1.6f), in(F::Scale, 1.024f, 1.528f)},
+         {changed(F::Scale, -0.04f)}},
+        {"fire 8 (type 10)",
+         ParticleType::OtherFire,
+         8,
+         {eq(F::Scale, 1)},
+         {changed(F::Rotation, 5), eq(F::Scale, 0.95f)}},
+        {"fire 10", ParticleType::Fire, 10, {eq(F::Scale, 1)}, {eq(F::Scale, 0.95f), changed(F::Rotation, 0)}},
         {"fire, other subtype",
-         0,
+         ParticleType::Fire,
          3,
          {eq(F::Scale, 1), in(F::Rotation, 0, 359)},
          {eq(F::Scale, 1.004f), in(F::VelocityY, -4.7f * 0.98f, -3.2f * 0.98f)}},
 
         {"smoke 12",
-         1,
+         ParticleType::Smoke,
          12,
          {eq(F::Red, 0.8f), eq(F::Green, 0.8f), eq(F::Blue, 1.0f), eq(F::Lifetime, 20), eq(F::Scale, 1.25f),
           in(F::Rotation, 0, 359)},
          {eq(F::Lifetime, 19), eq(F::Red, 0.76f), eq(F::Green, 0.76f), eq(F::Blue, 0.95f), eq(F::Scale, 1.275f)}},
         {"smoke 1",
-         1,
+         ParticleType::Smoke,
          1,
          {eq(F::Lifetime, 50), in(F::Scale, 0.8f, 1.11f), in(F::X, 68, 131), in(F::Y, 168, 231), in(F::Z, 332, 395),
           in(F::AngleX, -45, 44), eq(F::AngleY, 0), in(F::AngleZ, 0, 359), in(F::VelocityY, -47, -40)},
          {eq(F::Red, 0.49f), eq(F::Green, 0.98f), eq(F::Blue, 0.784f), changed(F::Scale, 0.05f),
           in(F::VelocityY, -18.8f, -16.0f)}},
         {"smoke 3",
-         1,
+         ParticleType::Smoke,
          3,
          {eq(F::Lifetime, 10), in(F::Scale, 0.8f, 1.11f), eq(F::X, 100), eq(F::Y, 200), eq(F::Z, 300),
           in(F::AngleX, -45, 44), in(F::VelocityY, -47, -40)},
          {eq(F::Red, 0.9f), eq(F::Green, 0.9f), eq(F::Blue, 1.125f), changed(F::Scale, 0.1f)}},
         {"smoke 11",
-         1,
+         ParticleType::Smoke,
          11,
          {eq(F::Lifetime, 50), eq(F::Scale, 1), in(F::X, 68, 131), in(F::Z, 332, 395)},
          {eq(F::Red, 0.49f), eq(F::Green, 0.588f), eq(F::Blue, 0.686f), changed(F::Scale, 0.05f)}},
         {"smoke 2",
-         1,
+         ParticleType::Smoke,
          2,
          {eq(F::Lifetime, 50), in(F::Scale, 0.64f, 1.27f), in(F::Rotation, 0, 359), in(F::Rise, 6.0f, 9.1f)},
          {eq(F::Red, 0.98f), changed(F::Rise, -0.1f), changedIn(F::Z, 5.9f, 9.0f), changedIn(F::X, -1.8f, -1.18f),
           changed(F::Scale, -0.01f)}},
         {"smoke 13",
-         1,
+         ParticleType::Smoke,
          13,
          {eq(F::Lifetime, 20), in(F::Scale, 0.504f, 0.8295f), eq(F::Rise, 7), in(F::AngleX, 0, 359),
           eq(F::Rotation, 280)},
          {eq(F::Red, 1.9f), eq(F::Rise, 7.2f), changed(F::Z, 7.2f), changed(F::Scale, 0.055f)}},
         {"smoke 4",
-         1,
+         ParticleType::Smoke,
          4,
          {eq(F::Lifetime, 16), in(F::Scale, 0.48f, 0.79f), eq(F::Rotation, 280)},
          {eq(F::Red, 0.471f * 1.875f), eq(F::Green, 0.395f * 1.875f), eq(F::Blue, 0.314f * 1.875f), eq(F::Rise, 0.2f),
           changed(F::Z, 0.2f), changed(F::Scale, 0.05f)}},
         {"smoke, other subtype",
-         1,
+         ParticleType::Smoke,
          0,
          {eq(F::Lifetime, 16), in(F::Scale, 0.48f, 0.79f)},
          {eq(F::Red, 1.875f), eq(F::Blue, 1.875f), changed(F::Z, 0.2f), changed(F::Scale, 0.05f)}},
 
         {"spark 0",
-         2,
+         ParticleType::Spark,
          0,
          {in(F::Scale, 0.4f, 0.7f), in(F::Lifetime, 24, 39), in(F::AngleZ, 0, 359), in(F::Rise, 6, 21),
           in(F::Speed, 2.0f, 3.9f), eq(F::VelocityZ, 0)},
          {in(F::Lifetime, 23, 38), in(F::Red, 23.0f / 16, 38.0f / 16), changed(F::Rise, -2), changedIn(F::Z, 6, 21)}},
         {"spark 2",
-         2,
+         ParticleType::Spark,
          2,
          {in(F::Scale, 0.8f, 1.4f), in(F::Lifetime, 24, 39), in(F::Speed, 6.0f, 11.7f)},
          {changed(F::Rise, -2)}},
-        {"spark 3", 2, 3, {in(F::Scale, 0.4f, 0.7f), in(F::Speed, 2.0f, 3.9f)}, {changed(F::Rise, -2)}},
+        {"spark 3",
+         ParticleType::Spark,
+         3,
+         {in(F::Scale, 0.4f, 0.7f), in(F::Speed, 2.0f, 3.9f)},
+         {changed(F::Rise, -2)}},
         {"spark, other subtype",
-         2,
+         ParticleType::Spark,
          1,
          {in(F::Lifetime, 8, 15), in(F::Scale, 0.4f, 0.7f), eq(F::Speed, 0), eq(F::Rise, 0)},
          {changed(F::Z, 0), eq(F::Rise, -2)}},
 
         {"shine 0",
-         3,
+         ParticleType::Shine,
          0,
          {eq(F::AngleX, 45), eq(F::Lifetime, 18), eq(F::Scale, 1)},
          {eq(F::Lifetime, 17), eq(F::Scale, std::sin(0.17453f * 17))}},
-        {"shine 1", 3, 1, {}, {eq(F::Scale, 0.75f * std::sin(0.17453f * 17)), changed(F::Rotation, -12)}},
-        {"shine 2", 3, 2, {}, {eq(F::Scale, 0.4f * std::sin(0.17453f * 17))}},
-        {"shine 3", 3, 3, {}, {eq(F::Scale, 0.42f * std::sin(0.17453f * 17))}},
+        {"shine 1",
+         ParticleType::Shine,
+         1,
+         {},
+         {eq(F::Scale, 0.75f * std::sin(0.17453f * 17)), changed(F::Rotation, -12)}},
+        {"shine 2", ParticleType::Shine, 2, {}, {eq(F::Scale, 0.4f * std::sin(0.17453f * 17))}},
+        {"shine 3", ParticleType::Shine, 3, {}, {eq(F::Scale, 0.42f * std::sin(0.17453f * 17))}},
 
         {"blood",
-         4,
+         ParticleType::Blood,
          0,
          {eq(F::Lifetime, 12), in(F::Scale, 0.4f, 0.55f), in(F::AngleX, 0, 359), eq(F::Red, 0.1f), eq(F::Green, 0),
           in(F::VelocityY, -23, -8), in(F::VelocityZ, -3, 2)},
          {eq(F::Frame, 0), in(F::VelocityY, -23 * 0.95f, -8 * 0.95f)}},
         {"blood, turned by the given angles",
-         4,
+         ParticleType::Blood,
          0,
          {in(F::VelocityX, 8, 23), in(F::VelocityY, -0.001f, 0.001f)},
          {},
          0,
          0,
          {0, 0, 90}},
-        {"explosion 0", 5, 0, {eq(F::Lifetime, 20)}, {eq(F::Frame, 0), eq(F::Lifetime, 19)}, 1, 4},
-        {"explosion 1", 5, 1, {eq(F::Lifetime, 20)}, {eq(F::Frame, 0)}, 0},
+        {"explosion 0",
+         ParticleType::Explosion,
+         0,
+         {eq(F::Lifetime, 20)},
+         {eq(F::Frame, 0), eq(F::Lifetime, 19)},
+         1,
+         4},
+        {"explosion 1", ParticleType::Explosion, 1, {eq(F::Lifetime, 20)}, {eq(F::Frame, 0)}, 0},
         {"ring",
-         9,
+         ParticleType::Ring,
          0,
          {eq(F::Lifetime, 20)},
          {eq(F::Scale, 3.0f * std::sin(190.0f * 0.017453292f) + 2.0f), eq(F::Red, 3.8f)}},
 
-        {"burst 0", 6, 0, {eq(F::Lifetime, 2)}, {eq(F::Scale, 0.5f), eq(F::Lifetime, 1)}},
+        {"burst 0", ParticleType::BrightSpark, 0, {eq(F::Lifetime, 2)}, {eq(F::Scale, 0.5f), eq(F::Lifetime, 1)}},
         {"burst 1",
-         6,
+         ParticleType::BrightSpark,
          1,
          {in(F::AngleX, 0, 359), in(F::AngleY, 0, 359), in(F::AngleZ, 0, 359), eq(F::Speed, 50), eq(F::Lifetime, 2)},
          {},
@@ -261,71 +288,71 @@ const std::vector<Row>& rows()
          {},
          true},
         {"burst 2 towards the target",
-         6,
+         ParticleType::BrightSpark,
          2,
          {eq(F::Lifetime, 15), eq(F::VelocityX, -10), eq(F::VelocityY, -20), eq(F::VelocityZ, -30)},
          {eq(F::Red, 2.8f), changed(F::Scale, 0.05f), changed(F::X, -10), changed(F::Z, -30)}},
-        {"burst 3", 6, 3, {eq(F::Lifetime, 5)}, {eq(F::Scale, 0.8f)}},
+        {"burst 3", ParticleType::BrightSpark, 3, {eq(F::Lifetime, 5)}, {eq(F::Scale, 0.8f)}},
 
         {"lightning",
-         7,
+         ParticleType::Thunder,
          0,
          {in(F::Scale, 0.6f, 1.3f), in(F::Rotation, 0, 359), eq(F::Lifetime, 2)},
          {changed(F::Rotation, 20)}},
 
         {"flame 0",
-         8,
+         ParticleType::Flame,
          0,
          {eq(F::Lifetime, 20), in(F::VelocityZ, 19.2f, 38.25f), in(F::Scale, 0.64f, 1.27f)},
          {changedIn(F::Z, 19.2f, 38.25f), changed(F::Red, 0), changed(F::Rotation, 0)}},
         {"flame 1",
-         8,
+         ParticleType::Flame,
          1,
          {eq(F::Lifetime, 15), in(F::Scale, 1.32f, 1.63f), in(F::VelocityY, 0.6f, 1.05f), eq(F::Red, 0.5f)},
          {in(F::Rotation, 0, 359), eq(F::Red, 0.45f), eq(F::Green, 0.55f), eq(F::Blue, 0.65f)}},
         {"flame 2",
-         8,
+         ParticleType::Flame,
          2,
          {eq(F::Lifetime, 10), in(F::Y, 200, 200.395f), in(F::VelocityY, 0.105f / 15, 0.5f / 15), eq(F::Red, kK2),
           eq(F::Green, 0.5f * kK2), eq(F::Blue, 0.5f * kK2)},
          {eq(F::Red, kK2 - 0.05f)}},
         {"flame 3",
-         8,
+         ParticleType::Flame,
          3,
          {eq(F::Lifetime, 10), eq(F::VelocityY, 0), eq(F::Y, 200), eq(F::Red, kK2), eq(F::Blue, 0.5f * kK2)},
          {eq(F::Red, kK2), in(F::Rotation, 0, 359)}},
 
         {"glow 0",
-         11,
+         ParticleType::Lightning,
          0,
          {eq(F::Scale, 0.15f), eq(F::Lifetime, 2), eq(F::Red, 1.0f), eq(F::Green, 1.1f), eq(F::Blue, 1.2f)},
          {eq(F::Scale, 0.15f)},
          1,
          3},
-        {"glow 1", 11, 1, {eq(F::Scale, 0), eq(F::Lifetime, 10)}, {eq(F::Scale, 0)}, 1, 3},
+        {"glow 1", ParticleType::Lightning, 1, {eq(F::Scale, 0), eq(F::Lifetime, 10)}, {eq(F::Scale, 0)}, 1, 3},
         {"glow 2",
-         11,
+         ParticleType::Lightning,
          2,
          {eq(F::Scale, 1), eq(F::Lifetime, 20)},
          {eq(F::Scale, 1.1f), eq(F::Red, 0.95f), eq(F::Green, 1.9f), eq(F::Blue, 1.52f)},
          1,
          3},
-        {"glow, other subtype", 11, 3, {eq(F::Scale, 1), eq(F::Lifetime, 2)}, {}, 1, 3},
+        {"glow, other subtype", ParticleType::Lightning, 3, {eq(F::Scale, 1), eq(F::Lifetime, 2)}, {}, 1, 3},
 
         {"ground smoke 0",
-         12,
+         ParticleType::GroundSmoke,
          0,
          {eq(F::Lifetime, 32), in(F::Scale, 0.32f, 0.63f), in(F::X, 92, 107), in(F::Y, 192, 207), eq(F::VelocityY, 3),
           in(F::AngleX, 0, 359)},
          {eq(F::Red, 31.0f / 32), changed(F::Scale, 0.08f), in(F::Z, 32 * 0.40f, 32 * 0.71f)}},
         {"ground smoke 1",
-         12,
+         ParticleType::GroundSmoke,
          1,
          {in(F::AngleZ, 0, 359), eq(F::Speed, 15), in(F::AngleX, 0, 359)},
          {in(F::Speed, 13.5f - 0.01f, 13.5f + 0.01f)}},
 
         {"flare",
-         13,
+         ParticleType::Flare,
          0,
          {eq(F::Lifetime, 60), in(F::Rise, 1, 4.96f), in(F::Phase, -150, 149), eq(F::AngleX, 0), in(F::Scale, 1, 1.05f),
           in(F::Rotation, 0, 359)},
@@ -333,19 +360,19 @@ const std::vector<Row>& rows()
           in(F::Y, 160, 240), eq(F::Subtype, 0)}},
 
         {"petal",
-         14,
+         ParticleType::Petal,
          0,
          {eq(F::Red, 1), eq(F::Blue, 1), in(F::Lifetime, 15, 24), in(F::Scale, 0.12f, 0.33f),
           in(F::VelocityX, -1.6f, 1.5f), in(F::VelocityY, -1.6f, 1.5f), in(F::VelocityZ, -3.2f, -0.1f)},
          {eq(F::Frame, 0), changedIn(F::Rotation, 0, 15), in(F::VelocityZ, -4.8f, 1.4f)}},
         {"drops",
-         15,
+         ParticleType::Bubble,
          0,
          {eq(F::Red, 1), in(F::Lifetime, 30, 39), in(F::Scale, 0.12f, 0.27f)},
          {eq(F::Frame, 1), changedIn(F::Z, 3.0f, 19.6f), changedIn(F::X, -6.75f, 6.1f)}},
-        {"dino flame", 16, 0, {eq(F::Lifetime, 12)}, {eq(F::Frame, 0), eq(F::Lifetime, 11)}},
+        {"dino flame", ParticleType::FlameBurst, 0, {eq(F::Lifetime, 12)}, {eq(F::Frame, 0), eq(F::Lifetime, 11)}},
         {"flame puff",
-         17,
+         ParticleType::SwellingFire,
          0,
          {eq(F::Lifetime, 12), in(F::VelocityY, -11.7f, -9.6f), eq(F::Scale, 0.8f), in(F::Rotation, 0, 359)},
          {eq(F::Rise, 0.02f), eq(F::Scale, 0.82f), in(F::VelocityY, -11.7f * 1.05f, -9.6f * 1.05f), eq(F::Red, 2.2f)}},
@@ -436,23 +463,25 @@ TEST_F(ParticlesTest, typesOutsideTheRangeAndAFullContainerAddNothingAndDrawNoth
 {
     Particles particles(5);
     std::mt19937 engine(9);
-    for (int type : {-1, 18, 1000})
+    for (int number : {-1, 18, 1000})
     {
         const std::mt19937 before = engine;
-        EXPECT_EQ(particles.spawn(type, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr) << type;
-        EXPECT_EQ(engine, before) << type;
+        EXPECT_EQ(particles.spawn(static_cast<ParticleType>(number), {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}),
+                  nullptr)
+            << number;
+        EXPECT_EQ(engine, before) << number;
     }
     EXPECT_EQ(particles.size(), 0u);
 
     // One particle in the middle ends in the next tick (a burst of subtype 1 shrinks below 0.2 at once).
     for (int i = 0; i < 3000; ++i)
     {
-        const int type = i == 1500 ? 6 : 3;
+        const ParticleType type = i == 1500 ? ParticleType::BrightSpark : ParticleType::Shine;
         ASSERT_NE(particles.spawn(type, {static_cast<float>(i), 0, 0}, {}, {1, 1, 1}, 1, 1.0f, 0.0f, engine, {}),
                   nullptr);
     }
     const std::mt19937 before = engine;
-    EXPECT_EQ(particles.spawn(3, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
+    EXPECT_EQ(particles.spawn(ParticleType::Shine, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
     EXPECT_EQ(particles.spawnGlowPuff({}, engine), nullptr);
     EXPECT_EQ(engine, before);
     EXPECT_EQ(particles.size(), 3000u);
@@ -466,7 +495,7 @@ TEST_F(ParticlesTest, typesOutsideTheRangeAndAFullContainerAddNothingAndDrawNoth
     }
     const Particle* glow = particles.spawnGlowPuff({1, 2, 3}, engine);
     ASSERT_NE(glow, nullptr);
-    EXPECT_EQ(glow->type, 1);
+    EXPECT_EQ(glow->type, ParticleType::Smoke);
     EXPECT_EQ(glow->subtype, 12);
     EXPECT_EQ(glow->scale, 1.25f);
     EXPECT_EQ(glow->lifetime, 20);
@@ -481,7 +510,7 @@ TEST_F(ParticlesTest, shineFollowsTheSineOfItsLifetimeAndLivesEighteenTicks)
 {
     Particles particles(1);
     std::mt19937 engine(1);
-    ASSERT_NE(particles.spawn(3, {}, {}, {1, 1, 1}, 0, 0.7f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Shine, {}, {}, {1, 1, 1}, 0, 0.7f, 0.0f, engine, {}), nullptr);
     EXPECT_EQ(particles.particles()[0].scale, 0.7f); // the caller's until the first tick
     std::vector<float> scales;
     for (int t = 1; t <= 18; ++t)
@@ -504,7 +533,7 @@ TEST_F(ParticlesTest, aSparkBelowTheGroundIsPutOnItLosesFourStepsAndBounces)
 {
     Particles particles(3);
     std::mt19937 engine(4);
-    Particle* spark = particles.spawn(2, {0, 0, 100}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
+    Particle* spark = particles.spawn(ParticleType::Spark, {0, 0, 100}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
     ASSERT_NE(spark, nullptr);
     const Particle before = *spark;
     ground = 500.0f;
@@ -529,7 +558,7 @@ TEST_F(ParticlesTest, aPetalLandsForGoodAndKeepsTurning)
 {
     Particles particles(8);
     std::mt19937 engine(2);
-    ASSERT_NE(particles.spawn(14, {10, 20, 50}, {}, {1, 1, 1}, 1, 1.0f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Petal, {10, 20, 50}, {}, {1, 1, 1}, 1, 1.0f, 0.0f, engine, {}), nullptr);
     ground = 100.0f;
     tick(particles);
     const Particle landed = particles.particles()[0];
@@ -582,7 +611,7 @@ TEST_F(ParticlesTest, aFlareStopsWhenItsOwnerActsAndSpiralsOnOtherwise)
     {
         Particles particles(11);
         std::mt19937 engine(12);
-        Particle* flare = particles.spawn(13, {0, 0, 0}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
+        Particle* flare = particles.spawn(ParticleType::Flare, {0, 0, 0}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
         ASSERT_NE(flare, nullptr);
         flare->owner = c.owner;
         action = c.action;
@@ -624,7 +653,7 @@ TEST_F(ParticlesTest, aBurstHalvesAtItsFirstTickAndEndsAtItsSecond)
 {
     Particles particles(1);
     std::mt19937 engine(1);
-    ASSERT_NE(particles.spawn(6, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::BrightSpark, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
     tick(particles);
     ASSERT_EQ(particles.size(), 1u);
     EXPECT_EQ(particles.particles()[0].scale, 0.5f);
@@ -643,7 +672,8 @@ TEST_F(ParticlesTest, aHiddenGlowLightsTheTerrainForTenTicksAndIsNeverDrawn)
     const zq::ParticleTextures textures(slots);
     Particles particles(1);
     std::mt19937 engine(1);
-    ASSERT_NE(particles.spawn(11, {300, 400, 10}, {}, {0, 0, 0}, 1, 5.0f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Lightning, {300, 400, 10}, {}, {0, 0, 0}, 1, 5.0f, 0.0f, engine, {}),
+              nullptr);
     std::vector<zq::Sprite> sprites;
     int ticks = 0;
     while (particles.size() > 0 && ticks < 20)
@@ -693,7 +723,7 @@ TEST_F(ParticleSpritesTest, eachTypeDrawsWithItsTextureBlendRotationCellAndFlag)
 {
     struct Case
     {
-        int type;
+        ParticleType type;
         int subtype;
         std::size_t slot;
         int blend;
@@ -701,33 +731,38 @@ TEST_F(ParticleSpritesTest, eachTypeDrawsWithItsTextureBlendRotationCellAndFlag)
         bool strip;
     };
     const Case cases[] = {
-        {0, 0, 0, 2, false, true},    {10, 0, 10, 2, false, true},  {1, 0, 1, 2, false, false},
-        {1, 2, 1, 3, false, false},   {2, 1, 2, 2, false, false},   {3, 0, 3, 2, false, false},
-        {4, 0, 4, 1, true, false},    {5, 0, 5, 2, false, false},   {6, 0, 6, 2, false, false},
-        {7, 0, 7, 2, false, false},   {8, 0, 8, 2, false, false},   {9, 0, 9, 2, false, false},
-        {11, 2, 11, 2, false, false}, {12, 0, 12, 1, false, false}, {14, 0, 14, 1, false, false},
-        {14, 2, 16, 1, false, false}, {14, 9, 16, 1, false, false}, {14, -3, 14, 1, false, false},
-        {15, 0, 17, 2, false, false}, {16, 0, 18, 2, false, true},  {17, 0, 19, 2, false, false},
+        {ParticleType::Fire, 0, 0, 2, false, true},           {ParticleType::OtherFire, 0, 10, 2, false, true},
+        {ParticleType::Smoke, 0, 1, 2, false, false},         {ParticleType::Smoke, 2, 1, 3, false, false},
+        {ParticleType::Spark, 1, 2, 2, false, false},         {ParticleType::Shine, 0, 3, 2, false, false},
+        {ParticleType::Blood, 0, 4, 1, true, false},          {ParticleType::Explosion, 0, 5, 2, false, false},
+        {ParticleType::BrightSpark, 0, 6, 2, false, false},   {ParticleType::Thunder, 0, 7, 2, false, false},
+        {ParticleType::Flame, 0, 8, 2, false, false},         {ParticleType::Ring, 0, 9, 2, false, false},
+        {ParticleType::Lightning, 2, 11, 2, false, false},    {ParticleType::GroundSmoke, 0, 12, 1, false, false},
+        {ParticleType::Petal, 0, 14, 1, false, false},        {ParticleType::Petal, 2, 16, 1, false, false},
+        {ParticleType::Petal, 9, 16, 1, false, false},        {ParticleType::Petal, -3, 14, 1, false, false},
+        {ParticleType::Bubble, 0, 17, 2, false, false},       {ParticleType::FlameBurst, 0, 18, 2, false, true},
+        {ParticleType::SwellingFire, 0, 19, 2, false, false},
     };
     for (const Case& c : cases)
     {
         Particles particles(1);
         std::mt19937 engine(3);
         Particle* p = particles.spawn(c.type, {1, 2, 3}, {}, {0.5f, 0.5f, 0.5f}, c.subtype, 1.0f, 0.0f, engine, {});
+        const int typeNumber = static_cast<int>(c.type);
         ASSERT_NE(p, nullptr);
         p->scale = p->previousScale = 2.0f;
         const auto sprites = drawn(particles, 1.0f);
-        ASSERT_EQ(sprites.size(), 1u) << c.type << "/" << c.subtype;
+        ASSERT_EQ(sprites.size(), 1u) << typeNumber << "/" << c.subtype;
         const zq::Sprite& s = sprites[0];
-        EXPECT_EQ(s.texture, slots[c.slot]) << c.type << "/" << c.subtype;
-        EXPECT_EQ(s.blend, c.blend) << c.type << "/" << c.subtype;
-        EXPECT_EQ(s.fullAlpha, c.fullAlpha) << c.type << "/" << c.subtype;
+        EXPECT_EQ(s.texture, slots[c.slot]) << typeNumber << "/" << c.subtype;
+        EXPECT_EQ(s.blend, c.blend) << typeNumber << "/" << c.subtype;
+        EXPECT_EQ(s.fullAlpha, c.fullAlpha) << typeNumber << "/" << c.subtype;
         EXPECT_EQ(s.alpha, -1.0f);
         EXPECT_EQ(s.position, p->position);
         // Nominal sizes: slot 0 128 x 32 (a quarter of the width for the strip types), the others 32 x 32.
         const float width = c.slot == 0 ? 128.0f : 32.0f;
-        EXPECT_FLOAT_EQ(s.size, width * (c.strip ? 0.25f : 1.0f) * 2.0f) << c.type;
-        EXPECT_FLOAT_EQ(s.stretch, 64.0f) << c.type;
+        EXPECT_FLOAT_EQ(s.size, width * (c.strip ? 0.25f : 1.0f) * 2.0f) << typeNumber;
+        EXPECT_FLOAT_EQ(s.stretch, 64.0f) << typeNumber;
     }
 }
 
@@ -735,7 +770,7 @@ TEST_F(ParticleSpritesTest, drawingInterpolatesBetweenStepsWithAnglesTakingTheSh
 {
     Particles particles(1);
     std::mt19937 engine(3);
-    Particle* p = particles.spawn(16, {}, {10, 0, 0}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
+    Particle* p = particles.spawn(ParticleType::FlameBurst, {}, {10, 0, 0}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
     ASSERT_NE(p, nullptr);
     p->previousAngleX = 350.0f;
     p->previousPosition = {0, 0, 0};
@@ -758,11 +793,11 @@ TEST_F(ParticleSpritesTest, drawingInterpolatesBetweenStepsWithAnglesTakingTheSh
 
     // Rotation interpolates plainly for the other types; a flame that is not subtype 0 shows its current one.
     Particles flames(1);
-    Particle* flame = flames.spawn(8, {}, {}, {1, 1, 1}, 1, 1.0f, 0.0f, engine, {});
+    Particle* flame = flames.spawn(zq::ParticleType::Flame, {}, {}, {1, 1, 1}, 1, 1.0f, 0.0f, engine, {});
     flame->previousRotation = 10.0f;
     flame->rotation = 350.0f;
     EXPECT_FLOAT_EQ(drawn(flames, 0.5f)[0].rotation, 350.0f);
-    flame->type = 7;
+    flame->type = zq::ParticleType::Thunder;
     EXPECT_FLOAT_EQ(drawn(flames, 0.5f)[0].rotation, 180.0f);
 }
 
@@ -770,8 +805,8 @@ TEST_F(ParticleSpritesTest, changedCellsCrossFadeWithTwoSprites)
 {
     Particles particles(1);
     std::mt19937 engine(3);
-    ASSERT_NE(particles.spawn(0, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
-    ASSERT_NE(particles.spawn(15, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Fire, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Bubble, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
     EXPECT_EQ(drawn(particles, 0.5f).size(), 2u); // one each before any tick
     for (int t = 1; t <= 7; ++t)
     {
@@ -804,13 +839,13 @@ TEST_F(ParticleSpritesTest, aFlareIsHiddenOnItsSpawnFrameAndSizeOrStretchOfZeroD
 {
     Particles particles(1);
     std::mt19937 engine(3);
-    ASSERT_NE(particles.spawn(13, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
+    ASSERT_NE(particles.spawn(ParticleType::Flare, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {}), nullptr);
     EXPECT_TRUE(drawn(particles, 1.0f).empty());
     tick(particles);
     EXPECT_EQ(drawn(particles, 1.0f).size(), 1u);
 
     Particles shrunk(1);
-    Particle* shine = shrunk.spawn(3, {}, {}, {1, 1, 1}, 0, -0.5f, 0.0f, engine, {});
+    Particle* shine = shrunk.spawn(zq::ParticleType::Shine, {}, {}, {1, 1, 1}, 0, -0.5f, 0.0f, engine, {});
     ASSERT_NE(shine, nullptr);
     EXPECT_TRUE(drawn(shrunk, 1.0f).empty()); // a negative scale gives a negative size
 }
@@ -821,7 +856,7 @@ TEST_F(ParticleSpritesTest, drawingAppendsToTheCallersListWithoutGrowingIt)
     std::mt19937 engine(3);
     for (int i = 0; i < 100; ++i)
     {
-        particles.spawn(i % 18, {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
+        particles.spawn(static_cast<ParticleType>(i % 18), {}, {}, {1, 1, 1}, 0, 1.0f, 0.0f, engine, {});
     }
     tick(particles);
     std::vector<zq::Sprite> sprites;
