@@ -157,7 +157,8 @@ public:
     // >>quests and hero values
     /// Asks for the hero's quest states (enciphered); the world scene sends it right before talking to an NPC.
     void requestQuestState();
-    /// Answers the quest being talked about (enciphered).
+    /// Answers the quest being talked about (enciphered). No window answers through it yet (the quest windows send
+    /// their steps with requestQuestStep); the quest session tests hold its frame.
     void answerQuest(std::uint8_t quest, std::uint8_t answer);
     /// Adds a point to stat 0 strength, 1 dexterity, 2 vitality or 3 energy.
     void addStatPoint(std::uint8_t stat);
@@ -262,6 +263,8 @@ public:
     void closeVault();
     /// The map's name as the move list gives it (10 bytes).
     void requestMove(std::string_view map);
+    /// The teleport window's entry. Neither of these two is sent by a window yet (the move list moves through its
+    /// "/move " line, the quest steps go through requestQuestStep); the request tests hold their frames.
     void moveByTeleportWindow(std::uint8_t entry, std::uint8_t flag);
     /// The quest list's step button: F3 E9 with the quest number's low byte and the stage, plain.
     void requestQuestStep(std::uint32_t quest, std::uint8_t stage);

@@ -142,7 +142,8 @@ public:
     /// The character scene after a logout to the character list, else the login scene after a logout to the
     /// server list, else null.
     std::unique_ptr<Scene> nextScene() override;
-    /// The logout answer's choice of where the player goes next.
+    /// The logout answer's choice of where the player goes next, as the answer sets it (tests set it here to
+    /// check where nextScene leads).
     void selectNextScene(bool characterSelect, bool serverSelect);
 
     // The world handed in (a loaded map), for the map-load step and for tests and tools.
@@ -376,7 +377,7 @@ public:
     /// Opens the event menu of the first kind of event NPC, else of the second.
     void openEventWindow(bool firstKind);
     /// The four castle values (state, three values): the event clock shows them, a death on a castle map
-    /// resets them.
+    /// resets them. The tests read them here.
     const std::array<std::int32_t, 4>& castleState() const;
 
     // Skill events and hit effects (WorldSceneSkillEvents.cpp).
