@@ -697,6 +697,64 @@ TEST(WorldSceneInput, theLostBoxTakesEveryKeyAndConfirmingItDisconnectsAndQuits)
     EXPECT_FALSE(on.kit->session.hasGameServer());
 }
 
+// After a reconnect, what the loss left open takes the first Escape only where the player sees it: the reconnect's
+// box closed the menu and the options, the entry closed the NPC's windows and the trade, and the chat line and the
+// skill bar's row, which the entry leaves as they were, show and are put away one Escape each before the menu.
+TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensTheMenu)
+{
+    struct Row
+    {
+        const char* leftOpen;
+        std::function<void(WorldScene&)> open;
+        int escapesBeforeMenu;
+    };
+    const std::vector<Row> rows{
+        {"the game menu", [](WorldScene& s) { s.testState().gameMenu.visible = true; }, 0},
+        {"the options", [](WorldScene& s) { s.testState().optionsWindow.open(); }, 0},
+        {"a trade", [](WorldScene& s) { s.testState().tradeWindow.open("Tamsin", 10, 0); }, 0},
+        {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
+        {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
+        {"the archer", [](WorldScene& s) { s.testState().archerWindow.state.mode = 1; }, 0},
+        {"a quest's dialog", [](WorldScene& s) { s.testState().questWindows.dialog.open = true; }, 0},
+        {"the guild master's question", [](WorldScene& s) { s.testState().guildWindow.openDialog(0); }, 0},
+        {"the chat line", [](WorldScene& s) { s.testState().chatInput.open = true; }, 1},
+        {"the skill bar's row",
+         [](WorldScene& s)
+         {
+             SkillListUpdate update;
+             update.skills = {{0, 1, 0}, {1, 2, 0}};
+             s.testState().skillList.apply(update);
+             s.testState().skillBar->open = true;
+         },
+         1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.leftOpen);
+        EventScene on;
+        WorldScene& scene = *on.scene;
+        on.enterWorld();
+        row.open(scene);
+        ReconnectState reconnecting(120000);
+        reconnecting.active = ReconnectActivity::Running;
+        SessionTestAccess::setReconnect(on.kit->session, reconnecting);
+        on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
+        on.input(Input{});
+        ASSERT_TRUE(scene.testState().messageBox.visible) << "the reconnect's box";
+        SessionTestAccess::enterWorld(on.kit->session);
+        on.kit->session.pushEvent(enterWorldEvent(0, 125, 127));
+        on.input(Input{});
+        ASSERT_FALSE(scene.testState().messageBox.visible);
+        for (int i = 0; i < row.escapesBeforeMenu; ++i)
+        {
+            on.input(keyPressed(keys::kEscape));
+            EXPECT_FALSE(scene.testState().gameMenu.visible);
+        }
+        on.input(keyPressed(keys::kEscape));
+        EXPECT_TRUE(scene.testState().gameMenu.visible);
+    }
+}
+
 TEST(WorldSceneInput, escapeOpensTheMenuOverAWindowUnlessAModalBoxTakesIt)
 {
     EventScene on;
