@@ -125,8 +125,8 @@ public:
     /// server's address answer opens is given up as unreachable, GameServerFailed with kNoAnswerText, when the
     /// server accepts and sends no join answer within kFirstAnswerTimeoutMs.)
     void connectToGameServer(const ServerAddress& address);
-    /// Destroys both connections, clears the connection flags, the speeds and `slowUntil`, and wipes the
-    /// password; pending events stay.
+    /// Destroys both connections, clears the connection flags, the speeds and `slowUntil`, ends a running reconnect
+    /// (none starts until the next world entry), and wipes the password; pending events stay.
     void disconnect();
     /// Waits until the requests queued so far have been handed to the sockets, or the deadline has passed; true
     /// when they all went. For the last requests of a program that ends: destroying the session drops the rest.

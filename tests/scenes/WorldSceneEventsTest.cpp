@@ -1156,6 +1156,106 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     }
 }
 
+// The views that answer nothing under a box (the move list, the map, the event timer) stand aside while it holds the
+// input: the frame is the one without them, with no room kept for them (the chat's rows and the balloons keep out of
+// no band at the top left, the bar's side pieces stand), and once the box is answered they are back as they were.
+TEST(SceneBoxes, theMapAndTheListsStandAsideUnderABoxAndKeepNoRoom)
+{
+    struct View
+    {
+        const char* what;
+        std::function<void(WorldScene&, bool)> show; ///< opens (true) or closes (false) the view
+        bool keepsBand;                              ///< it takes a band at the top left when shown
+        bool largeMap;                               ///< the bar's left side piece gives way to it
+    };
+    const View views[] = {
+        {"the move list", [](WorldScene& s, bool on) { s.testState().teleportWindow.open = on; }, true, false},
+        {"the event timer", [](WorldScene& s, bool on) { s.testState().eventTimer.open = on; }, true, false},
+        {"the large map",
+         [](WorldScene& s, bool on)
+         {
+             s.testState().miniMap.visible = on;
+             s.testState().miniMap.mode = 2;
+         },
+         false, true},
+        {"the mini-map",
+         [](WorldScene& s, bool on)
+         {
+             s.testState().miniMap.visible = on;
+             s.testState().miniMap.mode = 1;
+         },
+         false, false},
+    };
+    struct Box
+    {
+        const char* what;
+        std::function<void(EventScene&)> bring;
+        std::function<bool(const WorldScene&)> shown;
+        std::pair<float, float> ok;
+    };
+    const Box boxes[] = {
+        {"a message box",
+         [](EventScene& on) { on.scene->testState().messageBox.show({"Not enough money."}, 0xFFFFFFFFu); },
+         [](const WorldScene& s) { return s.testState().messageBox.visible; },
+         {300.0f, 105.0f}},
+        {"a party request",
+         [](EventScene& on)
+         {
+             SessionEvent request(Kind::SocialEvent, 0, {});
+             request.social.kind = SocialEventKind::PartyRequest;
+             request.social.id = 40;
+             on.kit->session.pushEvent(std::move(request));
+         },
+         [](const WorldScene& s) { return s.testState().socialBoxes.isShown(); },
+         {240.0f, 105.0f}},
+    };
+    const auto same = [](const std::vector<UiCall>& a, const std::vector<UiCall>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const UiCall& x, const UiCall& y) {
+                              return x.kind == y.kind && x.rect == y.rect && x.texture == y.texture &&
+                                     x.colour == y.colour && x.text == y.text;
+                          });
+    };
+    for (const View& view : views)
+    {
+        for (const Box& box : boxes)
+        {
+            SCOPED_TRACE(std::string(view.what) + " under " + box.what);
+            EventScene on;
+            WorldScene& scene = *on.scene;
+            on.enterWorld();
+            on.deliver({appear({player(40, 126, 127)})});
+            const auto draw = [&]
+            { return recorded(on.kit->canvas, [&] { on.kit->drawFrame(scene, on.kit->frame()); }); };
+            view.show(scene, true);
+            on.input(Input{});
+            draw();
+            ASSERT_EQ(scene.testState().chatWindow.listBand.has_value(), view.keepsBand);
+            ASSERT_EQ(scene.testState().hudBar.largeMapShown, view.largeMap);
+
+            box.bring(on);
+            on.input(Input{});
+            ASSERT_TRUE(box.shown(scene));
+            const std::vector<UiCall> under = draw();
+            EXPECT_FALSE(scene.testState().chatWindow.listBand.has_value()) << "a band kept for a view not drawn";
+            EXPECT_FALSE(scene.testState().hudBar.largeMapShown) << "the side piece gives way to a map not drawn";
+            EXPECT_FALSE(scene.testState().hudBar.sideWindowOpen) << "the side piece gives way to a map not drawn";
+            view.show(scene, false);
+            EXPECT_TRUE(same(under, draw())) << "the frame under the box differs from the one without the view";
+
+            view.show(scene, true);
+            on.input(Input{}, box.ok.first, box.ok.second, true);
+            ASSERT_FALSE(box.shown(scene));
+            on.input(Input{});
+            draw();
+            EXPECT_EQ(scene.testState().chatWindow.listBand.has_value(), view.keepsBand)
+                << "back once the box is answered";
+            EXPECT_EQ(scene.testState().hudBar.largeMapShown, view.largeMap) << "back once the box is answered";
+        }
+    }
+}
+
 TEST(WorldSceneInput, clicksOnTheBarNeverReachTheWorldAndPressesOnItNeverBecomeHolds)
 {
     EventScene on;
