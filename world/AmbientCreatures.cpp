@@ -770,7 +770,8 @@ void AmbientCreatures::tickMotes(const World& world, const AmbientTickInput& inp
                 m.position.z = ground + 10.0f;
                 if (input.ambientEffects != nullptr)
                 {
-                    const std::int32_t type = chance(engine, 4) ? AmbientRain : AmbientRainScattered;
+                    const AmbientEffectType type =
+                        chance(engine, 4) ? AmbientEffectType::Rain : AmbientEffectType::RainScattered;
                     input.ambientEffects->spawn(type, m.position, m.rotation, m.colour, 0, 1.0f, engine, -1);
                 }
             }

@@ -613,7 +613,7 @@ TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffec
     scene.testState().groundItems.addFromRecord({3, 0, 120, 120, {}},
                                                 CharacterMovement::groundOf(*scene.testState().world));
     scene.testState().shockEffects[5] = 4;
-    scene.testState().skillEffects.addEffect(18, nullptr, {}, {}, {}, 0);
+    scene.testState().skillEffects.addEffect(SkillEffectKind::LightPillar, nullptr, {}, {}, {}, 0);
     scene.testState().stateEffects[kOwnId] = 0x0004;
     scene.testState().stateEffects[5] = 0x0002;
 

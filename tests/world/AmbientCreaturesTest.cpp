@@ -439,7 +439,7 @@ TEST(AmbientCreatures, ATickAllocatesNothing)
     AmbientRig rig;
     AmbientEffects effects;
     std::mt19937 fill(1);
-    while (effects.spawn(0, kFocus, {}, {1, 1, 1}, 0, 1.0f, fill, -1) != nullptr)
+    while (effects.spawn(zq::AmbientEffectType::RainScattered, kFocus, {}, {1, 1, 1}, 0, 1.0f, fill, -1) != nullptr)
     {
     }
     ASSERT_EQ(effects.size(), AmbientEffects::kCapacity);
