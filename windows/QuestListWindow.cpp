@@ -322,7 +322,7 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
               TextStyle{labelColour, 0, true});
 }
 
-bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
+bool QuestListWindow::handleMouse(UiMouse& mouse, float& wheel, Audio& audio)
 {
     if (!open)
     {
@@ -372,6 +372,7 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
         if (wheel != 0.0f)
         {
             scrollTo(scrollOffset - static_cast<int>(std::trunc(wheel)) * kWheelLines);
+            wheel = 0.0f;
         }
         if (mouse.clicked && mouse.x >= kBarLeft && mouse.x < kBarRight)
         {
