@@ -72,8 +72,8 @@ public:
     void openDialog(std::int32_t kind);
     void closeDialog();
     void handleKeys(const Input& input);
-    /// True when the mouse is over the panel or a drag runs. The wheel over the member list scrolls it and is
-    /// taken: `wheel` becomes 0.
+    /// True when the mouse is over the panel or a drag runs. The wheel over a member list is taken (`wheel` becomes
+    /// 0) and scrolls it.
     bool handleMouse(UiMouse& mouse, bool rightHeld, float& wheel, std::string_view heroName, MouseResult& result,
                      Audio& audio);
     void prepare(UiCanvas& canvas, const GameData& data, const UiMouse& mouse, const GuildRegistry& registry,

@@ -493,8 +493,8 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     on.kit->drawFrame(scene, on.kit->frame());
 }
 
-// The wheel over the open quest list or the guild's member list scrolls the list and is the list's: the camera does
-// not zoom with it too. Over the world it zooms.
+// The wheel over the open quest list or the guild's member list is the list's, which it scrolls when it is longer than
+// a page: the camera does not zoom with it too. Over the world it zooms.
 TEST(SideWindows, theWheelAListScrollsWithLeavesTheCamera)
 {
     QuestScene on;
@@ -518,6 +518,8 @@ TEST(SideWindows, theWheelAListScrollsWithLeavesTheCamera)
     state.questWindows.list.scrollOffset = 5;
     EXPECT_FALSE(zooms(540.0f, 200.0f));
     EXPECT_LT(state.questWindows.list.scrollOffset, 5);
+    state.questWindows.list.lineCount = 3;
+    EXPECT_FALSE(zooms(540.0f, 200.0f)) << "a list of one page";
     EXPECT_TRUE(zooms(320.0f, 200.0f)) << "beside the list";
     state.questWindows.list.setOpen(false);
 

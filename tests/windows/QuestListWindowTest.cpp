@@ -191,6 +191,13 @@ TEST_F(QuestListTest, wheelArrowsPagesAndTheThumbScrollWithinTheLines)
     list().setOpen(true);
     draw();
     EXPECT_EQ(list().scrollOffset, 0);
+
+    // A list no longer than a page takes the wheel over it too, and stays where it is.
+    showKills(2);
+    draw();
+    EXPECT_TRUE(press(500, 200, false, false, -1.0f));
+    EXPECT_EQ(list().scrollOffset, 0);
+    EXPECT_EQ(wheelLeft, 0.0f);
 }
 
 TEST_F(QuestListTest, theStepButtonSendsOneRequestUntilTheNextProgressList)
