@@ -41,7 +41,9 @@ std::string nameWithin(UiCanvas& canvas, std::string_view name, float room)
         return std::string(name);
     }
     constexpr std::string_view kCut = "...";
-    return std::string(headOfWidth(name, room - bold(kCut), bold)) + std::string(kCut);
+    std::string_view head = headOfWidth(name, room - bold(kCut), bold);
+    head = head.substr(0, head.find_last_not_of(' ') + 1); // "Night Market of...", not "of ..."
+    return std::string(head) + std::string(kCut);
 }
 
 } // namespace

@@ -262,8 +262,10 @@ TEST_F(EventTimerTest, ALongNameEndsShortOfItsTime)
     const std::string head = cut->text.substr(0, cut->text.size() - 3);
     ASSERT_TRUE(longName.starts_with(head));
     ASSERT_LT(head.size(), longName.size());
+    EXPECT_NE(head.back(), ' ') << "no blank before the dots";
     // One letter more would not have fitted.
-    EXPECT_GT(zq::boldTextWidth(canvas, longName.substr(0, head.size() + 1) + "..."), room) << cut->text;
+    const std::size_t next = longName.find_first_not_of(' ', head.size());
+    EXPECT_GT(zq::boldTextWidth(canvas, longName.substr(0, next + 1) + "..."), room) << cut->text;
 }
 
 TEST_F(EventTimerTest, ToggleTestsBlockedFirst)
