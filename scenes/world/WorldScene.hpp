@@ -18,7 +18,7 @@
 //                            windows' drawing; WorldSceneMacros.cpp the chat macros
 //   WorldSceneCharacters.cpp the characters' part of the frame
 //   WorldSceneEffectBridges.cpp the effect bridges' records and the monsters' effect step
-//   WorldSceneHotkeys.cpp    the hot keys, the window tests and routing, cast pacing, area-skill targets
+//   WorldSceneHotkeys.cpp    the hot keys and window keys, the window tests, cast pacing, area-skill targets
 //   WorldSceneHero.cpp       the hero step: orders, walking, stance, the idle turn and the gates
 //   WorldSceneAttack.cpp     the hero's attacks: ordering, timing, swing and blow sounds, who may be attacked
 //   WorldSceneSkillBar.cpp   the skill list's events, the skill bar with its hot keys, its tooltip and saving
@@ -498,6 +498,9 @@ private:
     void showConnectionLost();
     /// The same with other words for the chat line and the box; confirming the box ends the game as well.
     void showConnectionLost(const std::string& line, const std::string& box);
+    /// Every request still waiting for its answer stops waiting: at a lost connection, whose answers never come,
+    /// and at an entry into the world, where the server starts afresh. The item in the hand goes back.
+    void forgetAnswersALostConnectionTook();
 
     // The map load and the map change (WorldSceneMap.cpp).
     /// The map change of an enter-world event (kind 13): the map, then the hero's body rebuilt and placed, then
@@ -508,6 +511,8 @@ private:
 
     // The input step (WorldSceneInput.cpp).
     void routeInput(const Input& input, const FrameInfo& frame);
+    /// The rows of routeInput's table, a function each.
+    struct InputRows;
     /// A box before `box` in the chain holds the input: `box`, drawn later than some of them, waits unseen.
     bool boxBefore(ModalBox box) const { return boxHoldingInput != ModalBox::None && boxHoldingInput < box; }
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
@@ -587,6 +592,8 @@ private:
     /// After the windows took an item move's answer: the trade box's item, the item going back to its box and a
     /// trade end that waited for the answer.
     void afterItemMoveAnswer(const ItemMoveAnswer& answer);
+    /// A trade end that waited for an item move's answer runs, once no move waits any more.
+    void runDeferredTradeEnd();
     /// The hero's name for the hero's key, else the name of that character in view, else empty (UTF-8).
     std::string displayNameOf(std::uint16_t id) const;
     void playWindowSounds();
@@ -757,7 +764,8 @@ private:
     std::optional<Vec3> stateEffectPosition(std::uint16_t id) const;
 
     // The ground items (WorldSceneGroundItems.cpp, WorldSceneItemModels.cpp).
-    /// Forgets the pick-up whose answer is awaited: none will come (the hero died and came back on the same map).
+    /// Forgets the pick-up whose answer is awaited: none will come (the hero died and came back on the same map, or
+    /// the connection that would have brought it was lost).
     void forgetPickUpRequest();
     /// How far the hero stands from the centre of the item's cell, across the ground: the pick-up's reach.
     float reachDistance(const GroundItem& item) const;

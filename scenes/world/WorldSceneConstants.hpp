@@ -49,6 +49,9 @@ inline constexpr std::array<std::string_view, 3> kItemKeyRefused{
     "That item cannot go on Q.", "That item cannot go on W.", "That item cannot go on E."};
 /// What the scene says while the player's quit waits for the server's answer, before the countdown.
 inline constexpr std::string_view kLeavingText = "Leaving the game...";
+/// The reconnect box's second line: the game comes back by itself, while the box's OK ends it at once, the
+/// reconnect with it (one line of the box).
+inline constexpr std::string_view kReconnectChoiceText = "Wait to reconnect, or OK to quit.";
 
 // The sparks of a blow.
 inline constexpr std::int32_t kHitParticles = 10;

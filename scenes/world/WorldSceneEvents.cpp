@@ -93,6 +93,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         // The server names the hero's guild after each entry: what an earlier one said (a guild that servers
         // restarted behind a reconnect no longer know) must not outlive it.
         forgetGuildCharacter(services.session.objectIndex());
+        forgetAnswersALostConnectionTook();
         closeLastEntryWindows();
         messageBox.visible = false;
         if (connectionRearmed)
@@ -274,14 +275,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         partyWindow.memberCount = 0;
         // The keys the player set since the last save live only here until the re-entry sends them.
         keepOptionBlockOverLoss();
-        // No answer to a request sent before the loss will come: an item nothing was asked for goes back, and the
-        // hand and its pending flags start afresh (the inventory the server sends on re-entry settles the rest).
-        if (!inventory.waiting && !inventory.dropPending)
-        {
-            inventory.returnHeldItem();
-        }
-        inventory.resetHand();
-        returnTakenItem();
+        forgetAnswersALostConnectionTook();
         return;
     default:
         break;
@@ -321,6 +315,32 @@ void WorldScene::showConnectionLost(const std::string& line, const std::string& 
     chatWindow.addMessage({}, line, ChatNotice);
     messageBox.show({box}, 0xFFFFFFFFu, true);
     connectionLost = true;
+}
+
+void WorldScene::forgetAnswersALostConnectionTook()
+{
+    // Each request below waits for an answer before it may be asked again or before its window moves on. The
+    // server that enters the hero knows none of them, so an answer still awaited would block it for good.
+    // The inventory: an item nothing was asked for goes back, and the hand and its pending move, drop and use start
+    // afresh (the inventory the server sends on entry settles the rest).
+    if (!inventory.waiting && !inventory.dropPending)
+    {
+        inventory.returnHeldItem();
+    }
+    inventory.resetHand();
+    returnTakenItem();
+    // A trade end held back for a move's answer is carried out with what the server said of the trade.
+    runDeferredTradeEnd();
+    forgetPickUpRequest();
+    questWindows.list.requested = false;
+    teleportInFlight = false;
+    teleportFadeOut = false;
+    npcWindow.buyPending = false;
+    npcWindow.pendingWithdrawal.reset();
+    if (chaosMix.isMixing())
+    {
+        chaosMix.state = 0;
+    }
 }
 
 void WorldScene::handleCharacterEvent(const SessionEvent& event)

@@ -1,4 +1,4 @@
-// The world scene's hot keys and window routing: auto-click and the camera keys, the toggle windows, the
+// The world scene's hot keys and window keys: auto-click and the camera keys, the toggle windows, the
 // character window and the quest list with the room they make, the options window's world toggles, the window
 // tests, and the small actions the hero control and the skills call (cast pacing, the weapon swap, the targets
 // of an area skill, the whisper name).

@@ -151,6 +151,393 @@ void WorldScene::handleInput(const Input& input, const FrameInfo& frame)
     }
 }
 
+// >> The rows of the routing
+// One function a row, in the table's order (routeInput below). Each answers what its kind asks: a Box row whether
+// its box took the whole input, the Ends row whether the routing ends, a Window row whether its window took the
+// mouse; a Step row's answer is not read.
+struct WorldScene::InputRows
+{
+    // The modal boxes' Escape: the accept box and the NPC window's dialogs do not answer it (nor anything while the
+    // game menu is open); the Escape step closes them instead. The accept box's confirmation answers Escape itself:
+    // it cancels the confirmation.
+    static bool dismissing(const WorldScene& s, bool escape)
+    {
+        const bool confirmationTakesEscape =
+            s.acceptBox.isOpen && s.acceptBox.confirming && s.acceptBox.numberPad.purpose == 0;
+        return (s.npcWindow.dialogOpen() || s.acceptBox.modal()) &&
+               (s.gameMenu.visible || (escape && !s.inventory.hand.has_value() && !confirmationTakesEscape));
+    }
+
+    // The inventory opened by its key or its bar button puts the social windows away.
+    static void toggleInventory(WorldScene& s)
+    {
+        s.inventory.toggle(s.services.audio);
+        if (s.inventory.isOpen)
+        {
+            s.closeSocialWindows();
+        }
+    }
+
+    // The message box is drawn over every window; the options, whose buttons would stand beside it answering
+    // nothing, close.
+    static bool answerMessageBox(WorldScene& s, InputRoute& r)
+    {
+        if (!s.messageBox.visible)
+        {
+            return false;
+        }
+        s.optionsWindow.visible = false;
+        const int answer = s.messageBox.handleInput(r.mouse, r.input, s.services.audio);
+        if ((answer == MessageBox::kOk || answer == MessageBox::kCancel) && s.connectionLost)
+        {
+            s.services.session.disconnect();
+            s.quitFlag = true;
+        }
+        return true;
+    }
+
+    static bool answerEventBox(WorldScene& s, InputRoute& r) { return s.handleEventMessageBox(r.mouse, r.input); }
+
+    static bool answerOptions(WorldScene& s, InputRoute& r)
+    {
+        if (!s.optionsWindow.visible)
+        {
+            return false;
+        }
+        s.handleOptionsInput(r.mouse, r.input);
+        return true;
+    }
+
+    static bool answerAcceptBox(WorldScene& s, InputRoute& r)
+    {
+        if (!s.acceptBox.modal() || dismissing(s, r.escape))
+        {
+            return false;
+        }
+        s.handleAcceptBoxResult(s.acceptBox.handleInput(r.mouse, r.input, s.services.session, s.services.audio));
+        return true;
+    }
+
+    static bool answerNpcDialog(WorldScene& s, InputRoute& r)
+    {
+        if (!s.npcWindow.dialogOpen() || dismissing(s, r.escape))
+        {
+            return false;
+        }
+        s.npcWindow.handleDialogInput(r.mouse, r.input, s.inventory, s.services.session, s.services.audio);
+        if (std::optional<std::string> text = s.npcWindow.takeMessage())
+        {
+            s.messageBox.show({std::move(*text)}, 0xFFFFFFFFu, true);
+        }
+        return true;
+    }
+
+    static bool answerItemBox(WorldScene& s, InputRoute& r)
+    {
+        if (s.itemMessageBox.mode == 0)
+        {
+            return false;
+        }
+        ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
+                               s.services.audio, s.chatWindow, s.services.gameData};
+        handleItemMessageBox(r.mouse, r.input, s.npcWindow.mode() == kVaultMode, s.tradeWindow.isOpen, context);
+        return true;
+    }
+
+    // The group choice has no cancel button: Escape there puts the mix window away (the Escape step), as it
+    // does once a group is chosen. A dialog that did not take the input leaves it to the rows after it.
+    static bool answerMixDialogs(WorldScene& s, InputRoute& r)
+    {
+        if (s.chaosMix.dialog == 0 || (r.escape && s.chaosMix.dialog == kMixGroupChoice))
+        {
+            return false;
+        }
+        ChaosMixContext context = s.chaosMixContext();
+        return handleChaosMixDialogs(r.mouse, r.input, context);
+    }
+
+    static bool answerRequestBoxes(WorldScene& s, InputRoute& r) { return s.answerSocialBox(r.mouse, r.input); }
+
+    // Escape, which closes what is open in front of the world or opens the game menu, and the chat line. The
+    // frame's keys and letters are taken in the order they came, so that a quick burst does what it does typed
+    // slowly: letters typed before an Enter go out with the line it sends, those after the Enter that opens
+    // the line go into it, an Escape between them closes the line it finds and leaves the next Enter its own,
+    // and an arrow that picks the whisper's name (or a page key) acts before an Enter typed after it. A frame
+    // with an Escape ends here, as one with the Escape alone does.
+    static bool escapeAndChatLine(WorldScene& s, InputRoute& r)
+    {
+        const bool chatTakesKeys = r.mapLoaded && !s.guildTextEntryActive();
+        const bool enterToggles = chatTakesKeys && s.eventWindows.dialog.box.mode != kEventEntryMode;
+        const bool typing = chatTakesKeys && (!r.enter || enterToggles);
+        bool escaped = false;
+        r.input.walkPieces(
+            [enterToggles, chatTakesKeys](int key)
+            {
+                return key == keys::kEscape || (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)) ||
+                       (chatTakesKeys && isChatKey(key));
+            },
+            [&](const Input& piece)
+            {
+                if (typing)
+                {
+                    s.chatInput.handleInput(piece, s.services.uiCanvas);
+                }
+            },
+            [&](int key)
+            {
+                if (key == keys::kEscape)
+                {
+                    s.escapeKey();
+                    escaped = true;
+                }
+                else if (isChatKey(key))
+                {
+                    s.chatKey(key);
+                }
+                else if (std::optional<OutgoingChat> line = s.chatInput.toggleOrSubmit())
+                {
+                    s.submitChatLine(*line);
+                }
+            });
+        return escaped;
+    }
+
+    // From here on the game menu's state is the one the Escape step left.
+    static bool noteMenuState(WorldScene& s, InputRoute& r)
+    {
+        r.menuOpen = s.gameMenu.visible;
+        return false;
+    }
+
+    static bool fireMacros(WorldScene& s, InputRoute& r)
+    {
+        s.fireMacro(r.input);
+        return false;
+    }
+
+    // The chat window, then a right click on a balloon's name fills the whisper field. One on an NPC's balloon
+    // fills nothing and stays the balloon's: the world would take the name of the NPC under it instead.
+    static bool chatWindowAndBalloons(WorldScene& s, InputRoute& r)
+    {
+        r.chatUsedClick = s.chatWindowMouse(r.mouse, r.input, r.overChat);
+        if (r.chatUsedClick)
+        {
+            return false;
+        }
+        const bool right = r.input.buttonPressed[kRightButton];
+        if (std::optional<std::string> name = s.balloons.speakerAt(r.mouse, right, s.balloonHero()))
+        {
+            s.chatInput.whisperName.setText(*name);
+            s.services.audio.play(kClickSound);
+            r.chatUsedClick = true;
+        }
+        else if (right && s.balloons.anyUnder(r.mouse, s.balloonHero()))
+        {
+            r.chatUsedClick = true;
+        }
+        return false;
+    }
+
+    static bool noteCtrl(WorldScene& s, InputRoute& r)
+    {
+        s.ctrlHeld = r.input.ctrlHeld();
+        return false;
+    }
+
+    static bool inventoryKey(WorldScene& s, InputRoute& r)
+    {
+        if (!s.chatLineHadKeys && !s.chatInput.open && !s.questWindows.dialog.open && !s.blockingWindowOpen() &&
+            (r.input.pressed[keys::letter('I')] || r.input.pressed[keys::letter('V')]))
+        {
+            toggleInventory(s);
+        }
+        return false;
+    }
+
+    static bool windowKeys(WorldScene& s, InputRoute& r)
+    {
+        s.handleWindowKeys(r.input);
+        if (!s.chatLineHadKeys && !s.chatInput.open)
+        {
+            s.toggleRepairMode(r.input);
+            s.socialWindowKeys(r.input);
+        }
+        return false;
+    }
+
+    // The hero's values the inventory checks items against.
+    static bool heroValues(WorldScene& s, InputRoute& r)
+    {
+        const HeroStats& stats = s.services.session.heroStats();
+        const HeroProfile profile{s.character.classCode & 7,
+                                  s.character.classCode >> 3,
+                                  stats.level,
+                                  stats.strength,
+                                  stats.dexterity,
+                                  stats.energy};
+        s.inventory.setHeroStats(profile, r.mapLoaded ? s.world->mapNumber : 0);
+        return false;
+    }
+
+    static bool eventWindowsMouse(WorldScene& s, InputRoute& r) { return s.handleEventWindowsMouse(r.mouse, r.input); }
+
+    static bool sideWindowsMouse(WorldScene& s, InputRoute& r)
+    {
+        return s.handleSideWindowMouse(r.mouse, r.input.wheel);
+    }
+
+    static bool socialWindowsMouse(WorldScene& s, InputRoute& r) { return s.socialWindowsInput(r.mouse, r.input); }
+
+    // What the inventory needs to know of the other windows.
+    static bool inventoryViewOfWindows(WorldScene& s, InputRoute&)
+    {
+        s.inventory.otherWindow = s.archerWindow.state.mode != 0 ? 3 : s.chaosMix.isOpen ? 4 : s.npcWindow.mode();
+        s.inventory.archerOpen = s.archerWindow.state.mode != 0;
+        s.inventory.vaultLocked = s.npcWindow.mode() == kVaultMode && s.npcWindow.locked && !s.npcWindow.unlocked;
+        s.inventory.chaosMixing = s.chaosMix.isMixing();
+        // While the hero fades out for a teleport, nothing is taken off and no scroll is read.
+        s.inventory.equipmentLocked = s.teleportFadeOut;
+        return false;
+    }
+
+    static bool npcWindowMouse(WorldScene& s, InputRoute& r)
+    {
+        return s.npcWindow.handleMouse(r.mouse, s.inventory, s.services.session, s.services.audio);
+    }
+
+    static bool mixWindowMouse(WorldScene& s, InputRoute& r)
+    {
+        ChaosMixContext context = s.chaosMixContext();
+        return handleChaosMixMouse(r.mouse, context);
+    }
+
+    static bool inventoryMouse(WorldScene& s, InputRoute& r)
+    {
+        s.inventory.groundCell = s.groundCellUnderMouse(r.frame);
+        return s.inventory.handleMouse(r.mouse, s.services.session, s.services.audio);
+    }
+
+    // The right button: a quick move out of a box, else the inventory's right click.
+    static bool rightClick(WorldScene& s, InputRoute& r)
+    {
+        return r.input.buttonPressed[kRightButton] && !s.quickMoveFromBox(r.mouse) &&
+               s.inventory.handleRightClick({r.mouse.x, r.mouse.y}, s.services.session, s.services.audio);
+    }
+
+    // An item dropped out of a locked vault waits in the hand for the PIN.
+    static bool vaultWithdrawal(WorldScene& s, InputRoute&)
+    {
+        if (const std::optional<std::int32_t> slot = std::exchange(s.inventory.deferredMoveSlot, std::nullopt))
+        {
+            s.npcWindow.deferItemWithdrawal(*slot, s.inventory);
+        }
+        return false;
+    }
+
+    // The inventory's item request and the ground items. (The NPC window asks for an amount from its own
+    // buttons and takes it in its dialog step, so nothing of it is left for here.)
+    static bool itemRequests(WorldScene& s, InputRoute& r)
+    {
+        ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
+                               s.services.audio, s.chatWindow, s.services.gameData};
+        takeItemUseRequest(context);
+        s.itemInput(r.input, r.frame);
+        return false;
+    }
+
+    // Windows that close with the inventory, and what item moves left behind.
+    static bool afterItemWindows(WorldScene& s, InputRoute&)
+    {
+        if (s.npcWindow.mode() != 0 && !s.inventory.isOpen)
+        {
+            s.closeNpcWindow();
+        }
+        if (s.chaosMix.isOpen && !s.inventory.isOpen)
+        {
+            s.inventory.open(s.services.audio, false);
+            s.closeMixWindow();
+        }
+        s.printMixMessages();
+        if (s.inventory.takeEquipmentChanged())
+        {
+            s.refreshHeroLook();
+        }
+        s.returnTakenItem();
+        return false;
+    }
+
+    // The interface bar, unless a window took the mouse or one holds the player.
+    static bool interfaceBar(WorldScene& s, InputRoute& r)
+    {
+        if (r.windowTook || s.questWindows.dialog.open || s.blockingWindowOpen())
+        {
+            return false;
+        }
+        // A hidden bar's buttons take no click.
+        const int button = s.hudHidden() ? 0 : s.hudBar.click(r.mouse, s.services.audio);
+        if (button == kInventoryButton)
+        {
+            toggleInventory(s);
+        }
+        s.toggleCharacterWindow(button);
+        s.toggleSocialWindow(button);
+        return false;
+    }
+
+    static bool chatLineClick(WorldScene& s, InputRoute& r)
+    {
+        s.chatInput.handleClick(r.mouse, s.services.audio);
+        return false;
+    }
+
+    // Windows close from events and dialogs too, also while the bar cannot be clicked.
+    static bool litBarButtons(WorldScene& s, InputRoute&)
+    {
+        s.hudBar.setButtonLit(kInventoryButton, s.inventory.isOpen);
+        s.hudBar.setButtonLit(kCharacterButton, s.characterWindow.open);
+        return false;
+    }
+
+    static bool skillBarMouse(WorldScene& s, InputRoute& r) { return s.skillBarInput(r.mouse, r.input); }
+
+    // What is left reaches the world.
+    static bool worldMouse(WorldScene& s, InputRoute& r)
+    {
+        const bool right = r.input.buttonPressed[kRightButton];
+        s.pointerOverInterface =
+            r.mouse.y >= kInterfaceTop || r.menuOpen || r.windowTook || r.overSideWindow || r.overChat;
+        s.worldStepReached = true;
+        s.rightHeldOnWorld = r.input.buttonHeld[kRightButton] && !r.menuOpen;
+        s.rightClickOnWorld = s.rightClickOnWorld || (right && !r.menuOpen && !r.chatUsedClick);
+        s.acceptBoxPressLatch = s.acceptBoxPressLatch && r.frame.leftHeld != 0;
+        s.leftHeldOnWorld = r.frame.leftHeld != 0 && !r.menuOpen && !s.acceptBoxPressLatch;
+        s.leftClickOnWorld = s.leftClickOnWorld || (r.mouse.clicked && !s.pointerOverInterface);
+        s.shiftHeld = r.input.shiftHeld();
+        s.mouseCell = r.mapLoaded ? s.groundCellUnderMouse(r.frame) : std::nullopt;
+        return false;
+    }
+
+    static bool targetUnderMouse(WorldScene& s, InputRoute& r)
+    {
+        s.pickUnderMouse(r.frame);
+        return false;
+    }
+
+    // Where the hero step looks at the mouse.
+    static bool heroMouse(WorldScene& s, InputRoute& r)
+    {
+        s.interfaceMouseX = r.frame.mouseX / s.services.uiCanvas.scaleX;
+        s.interfaceMouseY = r.frame.mouseY / s.services.uiCanvas.scaleY;
+        return false;
+    }
+
+    static bool gameMenuClick(WorldScene& s, InputRoute& r)
+    {
+        s.handleGameMenu(r.mouse);
+        return false;
+    }
+};
+
 void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
 {
     // 1-2. The session's events, then the pieces that buildings killed or coffins rising left on their bodies.
@@ -162,10 +549,12 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     }
 
     // 3. While the session reconnects, the box says so and a map change ends the lost state; not while the game
-    // counts down to its end (a quit carried out at the loss).
+    // counts down to its end (a quit carried out at the loss). Its OK ends the game, the reconnect beneath with
+    // it: the box says that before it is pressed.
     if (services.session.reconnect().running() && !messageBox.visible && leaving->exitCountdown <= 0)
     {
-        messageBox.show({services.gameData.text(kReconnectText)}, 0xFFFFFFFFu, false);
+        messageBox.show({services.gameData.text(kReconnectText), std::string(kReconnectChoiceText)}, 0xFFFFFFFFu,
+                        false);
         connectionLost = true;
         connectionRearmed = true;
     }
@@ -189,399 +578,68 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     route.escape = input.pressed[keys::kEscape];
     route.overSideWindow = mapLoaded && route.mouse.x >= viewWidth();
 
-    // The modal boxes' Escape: the accept box and the NPC window's dialogs do not answer it (nor anything while the
-    // game menu is open); the Escape step closes them instead. The accept box's confirmation answers Escape itself:
-    // it cancels the confirmation.
-    static constexpr auto dismissing = [](const WorldScene& s, bool escape)
-    {
-        const bool confirmationTakesEscape =
-            s.acceptBox.isOpen && s.acceptBox.confirming && s.acceptBox.numberPad.purpose == 0;
-        return (s.npcWindow.dialogOpen() || s.acceptBox.modal()) &&
-               (s.gameMenu.visible || (escape && !s.inventory.hand.has_value() && !confirmationTakesEscape));
-    };
-
-    // The inventory opened by its key or its bar button puts the social windows away.
-    static constexpr auto toggleInventory = [](WorldScene& s)
-    {
-        s.inventory.toggle(s.services.audio);
-        if (s.inventory.isOpen)
-        {
-            s.closeSocialWindows();
-        }
-    };
-
-    // Who is offered the frame's input, in order; a row runs when its needs hold (the map as loaded after the
-    // events, the game menu as it stands after the Escape step). A window joins the routing here: a modal box as
-    // a Box row among the first rows (in the order of ModalBox, which the drawing reads), a window that takes
-    // clicks as a Window row, its keys in a Step row beside the other keys.
+    // Who is offered the frame's input, in order. Steps 1 to 5 above come first in every frame, whatever holds the
+    // input: the session's events, the reconnect notice, and the toggle keys (M, H, Tab, F1 to F4), which act even
+    // while a modal box holds the input; they change only views and the chat's switches, none of which answers a
+    // box, and the views they open stand aside until the box is answered (prepareMapAndInfo). Then the rows of
+    // kRoute, each when its needs hold: the map as loaded after the events (the loading screen skips the rows that
+    // need it), the game menu as the Escape step left it (while it is open, the rows that need it closed are
+    // skipped: none of the windows, the bars and the chat under it takes a key or a click, the menu's row gets it).
+    //  - The modal chain, Box rows in ModalBox's order (the drawing's boxBefore reads it): the first box that
+    //    applies takes the whole input and the routing ends there. What answers is what the player sees on top: the
+    //    game menu, opened before the box came, closes, and the views drawn over the boxes stand aside while one
+    //    holds the input (prepareMapAndInfo).
+    //  - Escape and the chat line's keys; then the keys, the windows and the items, the interface bar, the skill
+    //    bar; a Window row that took the mouse keeps the interface bar and the world from the click, and counts as
+    //    over the interface.
+    //  - The world's flags, the target under the mouse, the hero's mouse, and the game menu's click.
+    // A window joins the routing here: a modal box as a Box row among the first rows (and in modalBoxOpen, so that
+    // an event box that comes under it waits), a window that takes clicks as a Window row, its keys in a Step row
+    // beside the other keys.
+    using enum RouteNeeds;
+    using enum RouteKind;
+    using R = InputRows;
     static constexpr std::array kRoute{
-        // The modal chain: the first box that applies takes the whole input. What answers is what the player sees
-        // on top: the game menu, opened before the box came, closes, and the views drawn over the boxes stand aside
-        // while one holds the input (prepareMapAndInfo).
-        //
-        // The message box is drawn over every window; the options, whose buttons would stand beside it answering
-        // nothing, close.
-        RouteRow{"message box", RouteNeeds::Always, RouteKind::Box, ModalBox::Message,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (!s.messageBox.visible)
-                     {
-                         return false;
-                     }
-                     s.optionsWindow.visible = false;
-                     const int answer = s.messageBox.handleInput(r.mouse, r.input, s.services.audio);
-                     if ((answer == MessageBox::kOk || answer == MessageBox::kCancel) && s.connectionLost)
-                     {
-                         s.services.session.disconnect();
-                         s.quitFlag = true;
-                     }
-                     return true;
-                 }},
-        RouteRow{"event message box", RouteNeeds::Always, RouteKind::Box, ModalBox::Event,
-                 [](WorldScene& s, InputRoute& r) { return s.handleEventMessageBox(r.mouse, r.input); }},
-        RouteRow{"options", RouteNeeds::Always, RouteKind::Box, ModalBox::Options,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (!s.optionsWindow.visible)
-                     {
-                         return false;
-                     }
-                     s.handleOptionsInput(r.mouse, r.input);
-                     return true;
-                 }},
-        RouteRow{"accept box", RouteNeeds::Always, RouteKind::Box, ModalBox::Accept,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (!s.acceptBox.modal() || dismissing(s, r.escape))
-                     {
-                         return false;
-                     }
-                     s.handleAcceptBoxResult(
-                         s.acceptBox.handleInput(r.mouse, r.input, s.services.session, s.services.audio));
-                     return true;
-                 }},
-        RouteRow{"NPC dialog", RouteNeeds::Always, RouteKind::Box, ModalBox::NpcDialog,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (!s.npcWindow.dialogOpen() || dismissing(s, r.escape))
-                     {
-                         return false;
-                     }
-                     s.npcWindow.handleDialogInput(r.mouse, r.input, s.inventory, s.services.session, s.services.audio);
-                     if (std::optional<std::string> text = s.npcWindow.takeMessage())
-                     {
-                         s.messageBox.show({std::move(*text)}, 0xFFFFFFFFu, true);
-                     }
-                     return true;
-                 }},
-        RouteRow{"item message box", RouteNeeds::Always, RouteKind::Box, ModalBox::Item,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (s.itemMessageBox.mode == 0)
-                     {
-                         return false;
-                     }
-                     ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
-                                            s.services.audio, s.chatWindow, s.services.gameData};
-                     handleItemMessageBox(r.mouse, r.input, s.npcWindow.mode() == kVaultMode, s.tradeWindow.isOpen,
-                                          context);
-                     return true;
-                 }},
-        // The group choice has no cancel button: Escape there puts the mix window away (the Escape step), as it
-        // does once a group is chosen. A dialog that did not take the input leaves it to the rows after it.
-        RouteRow{"mix dialogs", RouteNeeds::Always, RouteKind::Box, ModalBox::MixDialog,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (s.chaosMix.dialog == 0 || (r.escape && s.chaosMix.dialog == kMixGroupChoice))
-                     {
-                         return false;
-                     }
-                     ChaosMixContext context = s.chaosMixContext();
-                     return handleChaosMixDialogs(r.mouse, r.input, context);
-                 }},
-        RouteRow{"request boxes", RouteNeeds::Map, RouteKind::Box, ModalBox::Request,
-                 [](WorldScene& s, InputRoute& r) { return s.answerSocialBox(r.mouse, r.input); }},
-
-        // Escape, which closes what is open in front of the world or opens the game menu, and the chat line. The
-        // frame's keys and letters are taken in the order they came, so that a quick burst does what it does typed
-        // slowly: letters typed before an Enter go out with the line it sends, those after the Enter that opens
-        // the line go into it, an Escape between them closes the line it finds and leaves the next Enter its own,
-        // and an arrow that picks the whisper's name (or a page key) acts before an Enter typed after it. A frame
-        // with an Escape ends here, as one with the Escape alone does.
-        RouteRow{"Escape and the chat line", RouteNeeds::Always, RouteKind::Ends, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     const bool chatTakesKeys = r.mapLoaded && !s.guildTextEntryActive();
-                     const bool enterToggles = chatTakesKeys && s.eventWindows.dialog.box.mode != kEventEntryMode;
-                     const bool typing = chatTakesKeys && (!r.enter || enterToggles);
-                     bool escaped = false;
-                     r.input.walkPieces(
-                         [enterToggles, chatTakesKeys](int key)
-                         {
-                             return key == keys::kEscape ||
-                                    (enterToggles && (key == keys::kReturn || key == keys::kKeypadEnter)) ||
-                                    (chatTakesKeys && isChatKey(key));
-                         },
-                         [&](const Input& piece)
-                         {
-                             if (typing)
-                             {
-                                 s.chatInput.handleInput(piece, s.services.uiCanvas);
-                             }
-                         },
-                         [&](int key)
-                         {
-                             if (key == keys::kEscape)
-                             {
-                                 s.escapeKey();
-                                 escaped = true;
-                             }
-                             else if (isChatKey(key))
-                             {
-                                 s.chatKey(key);
-                             }
-                             else if (std::optional<OutgoingChat> line = s.chatInput.toggleOrSubmit())
-                             {
-                                 s.submitChatLine(*line);
-                             }
-                         });
-                     return escaped;
-                 }},
-        // From here on the game menu's state is the one the Escape step left.
-        RouteRow{"game menu state", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     r.menuOpen = s.gameMenu.visible;
-                     return false;
-                 }},
-        RouteRow{"macros", RouteNeeds::Map, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.fireMacro(r.input);
-                     return false;
-                 }},
-        // The chat window, then a right click on a balloon's name fills the whisper field. One on an NPC's balloon
-        // fills nothing and stays the balloon's: the world would take the name of the NPC under it instead.
-        RouteRow{"chat window and balloons", RouteNeeds::MapMenuClosed, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     r.chatUsedClick = s.chatWindowMouse(r.mouse, r.input, r.overChat);
-                     if (r.chatUsedClick)
-                     {
-                         return false;
-                     }
-                     const bool right = r.input.buttonPressed[kRightButton];
-                     if (std::optional<std::string> name = s.balloons.speakerAt(r.mouse, right, s.balloonHero()))
-                     {
-                         s.chatInput.whisperName.setText(*name);
-                         s.services.audio.play(kClickSound);
-                         r.chatUsedClick = true;
-                     }
-                     else if (right && s.balloons.anyUnder(r.mouse, s.balloonHero()))
-                     {
-                         r.chatUsedClick = true;
-                     }
-                     return false;
-                 }},
-        RouteRow{"Ctrl", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.ctrlHeld = r.input.ctrlHeld();
-                     return false;
-                 }},
-        RouteRow{"inventory key", RouteNeeds::MapMenuClosed, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (!s.chatLineHadKeys && !s.chatInput.open && !s.questWindows.dialog.open &&
-                         !s.blockingWindowOpen() &&
-                         (r.input.pressed[keys::letter('I')] || r.input.pressed[keys::letter('V')]))
-                     {
-                         toggleInventory(s);
-                     }
-                     return false;
-                 }},
-        RouteRow{"window keys", RouteNeeds::MapMenuClosed, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.handleWindowKeys(r.input);
-                     if (!s.chatLineHadKeys && !s.chatInput.open)
-                     {
-                         s.toggleRepairMode(r.input);
-                         s.socialWindowKeys(r.input);
-                     }
-                     return false;
-                 }},
-        // The hero's values the inventory checks items against.
-        RouteRow{"hero values", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     const HeroStats& stats = s.services.session.heroStats();
-                     const HeroProfile profile{s.character.classCode & 7,
-                                               s.character.classCode >> 3,
-                                               stats.level,
-                                               stats.strength,
-                                               stats.dexterity,
-                                               stats.energy};
-                     s.inventory.setHeroStats(profile, r.mapLoaded ? s.world->mapNumber : 0);
-                     return false;
-                 }},
-        RouteRow{"event windows", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r) { return s.handleEventWindowsMouse(r.mouse, r.input); }},
-        RouteRow{"side windows", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r) { return s.handleSideWindowMouse(r.mouse, r.input.wheel); }},
-        RouteRow{"social windows", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r) { return s.socialWindowsInput(r.mouse, r.input); }},
-        // What the inventory needs to know of the other windows.
-        RouteRow{"inventory's view of the windows", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute&)
-                 {
-                     s.inventory.otherWindow = s.archerWindow.state.mode != 0 ? 3
-                                               : s.chaosMix.isOpen            ? 4
-                                                                              : s.npcWindow.mode();
-                     s.inventory.archerOpen = s.archerWindow.state.mode != 0;
-                     s.inventory.vaultLocked =
-                         s.npcWindow.mode() == kVaultMode && s.npcWindow.locked && !s.npcWindow.unlocked;
-                     s.inventory.chaosMixing = s.chaosMix.isMixing();
-                     // While the hero fades out for a teleport, nothing is taken off and no scroll is read.
-                     s.inventory.equipmentLocked = s.teleportFadeOut;
-                     return false;
-                 }},
-        RouteRow{"NPC window", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 { return s.npcWindow.handleMouse(r.mouse, s.inventory, s.services.session, s.services.audio); }},
-        RouteRow{"mix window", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     ChaosMixContext context = s.chaosMixContext();
-                     return handleChaosMixMouse(r.mouse, context);
-                 }},
-        RouteRow{"inventory", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.inventory.groundCell = s.groundCellUnderMouse(r.frame);
-                     return s.inventory.handleMouse(r.mouse, s.services.session, s.services.audio);
-                 }},
-        // The right button: a quick move out of a box, else the inventory's right click.
-        RouteRow{"right click", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     return r.input.buttonPressed[kRightButton] && !s.quickMoveFromBox(r.mouse) &&
-                            s.inventory.handleRightClick({r.mouse.x, r.mouse.y}, s.services.session, s.services.audio);
-                 }},
-        // An item dropped out of a locked vault waits in the hand for the PIN.
-        RouteRow{"vault withdrawal", RouteNeeds::MapMenuClosed, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute&)
-                 {
-                     if (const std::optional<std::int32_t> slot =
-                             std::exchange(s.inventory.deferredMoveSlot, std::nullopt))
-                     {
-                         s.npcWindow.deferItemWithdrawal(*slot, s.inventory);
-                     }
-                     return false;
-                 }},
-        // The inventory's item request and the ground items. (The NPC window asks for an amount from its own
-        // buttons and takes it in its dialog step, so nothing of it is left for here.)
-        RouteRow{"item requests", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
-                                            s.services.audio, s.chatWindow, s.services.gameData};
-                     takeItemUseRequest(context);
-                     s.itemInput(r.input, r.frame);
-                     return false;
-                 }},
-        // Windows that close with the inventory, and what item moves left behind.
-        RouteRow{"after the item windows", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute&)
-                 {
-                     if (s.npcWindow.mode() != 0 && !s.inventory.isOpen)
-                     {
-                         s.closeNpcWindow();
-                     }
-                     if (s.chaosMix.isOpen && !s.inventory.isOpen)
-                     {
-                         s.inventory.open(s.services.audio, false);
-                         s.closeMixWindow();
-                     }
-                     s.printMixMessages();
-                     if (s.inventory.takeEquipmentChanged())
-                     {
-                         s.refreshHeroLook();
-                     }
-                     s.returnTakenItem();
-                     return false;
-                 }},
-        // The interface bar, unless a window took the mouse or one holds the player.
-        RouteRow{"interface bar", RouteNeeds::MapMenuClosed, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     if (r.windowTook || s.questWindows.dialog.open || s.blockingWindowOpen())
-                     {
-                         return false;
-                     }
-                     // A hidden bar's buttons take no click.
-                     const int button = s.hudHidden() ? 0 : s.hudBar.click(r.mouse, s.services.audio);
-                     if (button == kInventoryButton)
-                     {
-                         toggleInventory(s);
-                     }
-                     s.toggleCharacterWindow(button);
-                     s.toggleSocialWindow(button);
-                     return false;
-                 }},
-        RouteRow{"chat line's click", RouteNeeds::MenuClosed, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.chatInput.handleClick(r.mouse, s.services.audio);
-                     return false;
-                 }},
-        // Windows close from events and dialogs too, also while the bar cannot be clicked.
-        RouteRow{"lit bar buttons", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute&)
-                 {
-                     s.hudBar.setButtonLit(kInventoryButton, s.inventory.isOpen);
-                     s.hudBar.setButtonLit(kCharacterButton, s.characterWindow.open);
-                     return false;
-                 }},
-        RouteRow{"skill bar", RouteNeeds::MapMenuClosed, RouteKind::Window, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r) { return s.skillBarInput(r.mouse, r.input); }},
-        // What is left reaches the world.
-        RouteRow{"world", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     const bool right = r.input.buttonPressed[kRightButton];
-                     s.pointerOverInterface =
-                         r.mouse.y >= kInterfaceTop || r.menuOpen || r.windowTook || r.overSideWindow || r.overChat;
-                     s.worldStepReached = true;
-                     s.rightHeldOnWorld = r.input.buttonHeld[kRightButton] && !r.menuOpen;
-                     s.rightClickOnWorld = s.rightClickOnWorld || (right && !r.menuOpen && !r.chatUsedClick);
-                     s.acceptBoxPressLatch = s.acceptBoxPressLatch && r.frame.leftHeld != 0;
-                     s.leftHeldOnWorld = r.frame.leftHeld != 0 && !r.menuOpen && !s.acceptBoxPressLatch;
-                     s.leftClickOnWorld = s.leftClickOnWorld || (r.mouse.clicked && !s.pointerOverInterface);
-                     s.shiftHeld = r.input.shiftHeld();
-                     s.mouseCell = r.mapLoaded ? s.groundCellUnderMouse(r.frame) : std::nullopt;
-                     return false;
-                 }},
-        RouteRow{"target under the mouse", RouteNeeds::Map, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.pickUnderMouse(r.frame);
-                     return false;
-                 }},
-        // Where the hero step looks at the mouse.
-        RouteRow{"hero's mouse", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.interfaceMouseX = r.frame.mouseX / s.services.uiCanvas.scaleX;
-                     s.interfaceMouseY = r.frame.mouseY / s.services.uiCanvas.scaleY;
-                     return false;
-                 }},
-        RouteRow{"game menu", RouteNeeds::Always, RouteKind::Step, ModalBox::None,
-                 [](WorldScene& s, InputRoute& r)
-                 {
-                     s.handleGameMenu(r.mouse);
-                     return false;
-                 }},
+        RouteRow{"message box", Always, Box, ModalBox::Message, &R::answerMessageBox},
+        RouteRow{"event message box", Always, Box, ModalBox::Event, &R::answerEventBox},
+        RouteRow{"options", Always, Box, ModalBox::Options, &R::answerOptions},
+        RouteRow{"accept box", Always, Box, ModalBox::Accept, &R::answerAcceptBox},
+        RouteRow{"NPC dialog", Always, Box, ModalBox::NpcDialog, &R::answerNpcDialog},
+        RouteRow{"item message box", Always, Box, ModalBox::Item, &R::answerItemBox},
+        RouteRow{"mix dialogs", Always, Box, ModalBox::MixDialog, &R::answerMixDialogs},
+        RouteRow{"request boxes", Map, Box, ModalBox::Request, &R::answerRequestBoxes},
+        // The Escape step: a frame with an Escape ends here.
+        RouteRow{"Escape and the chat line", Always, Ends, ModalBox::None, &R::escapeAndChatLine},
+        RouteRow{"game menu state", Always, Step, ModalBox::None, &R::noteMenuState},
+        RouteRow{"macros", Map, Step, ModalBox::None, &R::fireMacros},
+        RouteRow{"chat window and balloons", MapMenuClosed, Step, ModalBox::None, &R::chatWindowAndBalloons},
+        // The keys.
+        RouteRow{"Ctrl", Always, Step, ModalBox::None, &R::noteCtrl},
+        RouteRow{"inventory key", MapMenuClosed, Step, ModalBox::None, &R::inventoryKey},
+        RouteRow{"window keys", MapMenuClosed, Step, ModalBox::None, &R::windowKeys},
+        // The windows, then the items, each Window row telling the bar and the world whether it took the mouse.
+        RouteRow{"hero values", Always, Step, ModalBox::None, &R::heroValues},
+        RouteRow{"event windows", MapMenuClosed, Window, ModalBox::None, &R::eventWindowsMouse},
+        RouteRow{"side windows", MapMenuClosed, Window, ModalBox::None, &R::sideWindowsMouse},
+        RouteRow{"social windows", MapMenuClosed, Window, ModalBox::None, &R::socialWindowsMouse},
+        RouteRow{"inventory's view of the windows", Always, Step, ModalBox::None, &R::inventoryViewOfWindows},
+        RouteRow{"NPC window", MapMenuClosed, Window, ModalBox::None, &R::npcWindowMouse},
+        RouteRow{"mix window", MapMenuClosed, Window, ModalBox::None, &R::mixWindowMouse},
+        RouteRow{"inventory", MapMenuClosed, Window, ModalBox::None, &R::inventoryMouse},
+        RouteRow{"right click", MapMenuClosed, Window, ModalBox::None, &R::rightClick},
+        RouteRow{"vault withdrawal", MapMenuClosed, Step, ModalBox::None, &R::vaultWithdrawal},
+        RouteRow{"item requests", Always, Step, ModalBox::None, &R::itemRequests},
+        RouteRow{"after the item windows", Always, Step, ModalBox::None, &R::afterItemWindows},
+        // The interface bar and the chat line's click, unless a window took the mouse; the skill bar.
+        RouteRow{"interface bar", MapMenuClosed, Step, ModalBox::None, &R::interfaceBar},
+        RouteRow{"chat line's click", MenuClosed, Step, ModalBox::None, &R::chatLineClick},
+        RouteRow{"lit bar buttons", Always, Step, ModalBox::None, &R::litBarButtons},
+        RouteRow{"skill bar", MapMenuClosed, Window, ModalBox::None, &R::skillBarMouse},
+        // What is left reaches the world; last, the game menu's click, the only one a row takes while it is open.
+        RouteRow{"world", Always, Step, ModalBox::None, &R::worldMouse},
+        RouteRow{"target under the mouse", Map, Step, ModalBox::None, &R::targetUnderMouse},
+        RouteRow{"hero's mouse", Always, Step, ModalBox::None, &R::heroMouse},
+        RouteRow{"game menu", Always, Step, ModalBox::None, &R::gameMenuClick},
     };
     static_assert(boxesInChainOrder(kRoute), "the modal boxes' rows follow ModalBox's order, which the drawing reads");
 

@@ -82,8 +82,6 @@ void WorldScene::changeMap(const SessionEvent& event)
     pkLevel = info.byte40;
     heroDeathState = 0;
     heroLift.active = false;
-    teleportFadeOut = false;
-    teleportInFlight = false;
     warpCountdown = 0;
     enteredGateZero = false;
     standingInGate = false;

@@ -296,15 +296,21 @@ void WorldScene::afterItemMoveAnswer(const ItemMoveAnswer& answer)
         tradeWindow.ownBox.put(answer.slot, answer.item);
     }
     returnTakenItem();
-    if (tradeFlow.deferredEnd && !inventory.waiting)
+    runDeferredTradeEnd();
+}
+
+void WorldScene::runDeferredTradeEnd()
+{
+    if (!tradeFlow.deferredEnd || inventory.waiting)
     {
-        SocialEvent end;
-        end.kind = SocialEventKind::Trade3D;
-        end.value = *std::exchange(tradeFlow.deferredEnd, std::nullopt);
-        TradeContext context = tradeContext();
-        tradeFlow.onSocialEvent(end, context);
-        applySocialResults();
+        return;
     }
+    SocialEvent end;
+    end.kind = SocialEventKind::Trade3D;
+    end.value = *std::exchange(tradeFlow.deferredEnd, std::nullopt);
+    TradeContext context = tradeContext();
+    tradeFlow.onSocialEvent(end, context);
+    applySocialResults();
 }
 
 void WorldScene::returnTakenItem()

@@ -8,6 +8,7 @@
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -416,6 +417,122 @@ TEST(WorldSceneEvents, aReconnectEmptiesTheHandAndForgetsTheAnswersItWillNeverGe
     on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
     EXPECT_FALSE(scene.testState().inventory.hand.has_value());
     EXPECT_NE(scene.testState().npcWindow.box.item(5), nullptr);
+}
+
+// Every request that waits for its answer, one row each: asked just before the connection went, it must wait no
+// longer once the connection is lost, nor once the server enters the hero anew (which knows nothing of it).
+TEST(WorldSceneEvents, everyAnswerStillAwaitedIsForgottenAtALossAndAtAnEntry)
+{
+    struct Row
+    {
+        const char* request;
+        std::function<void(WorldScene&, SceneKit&)> ask;
+        std::function<bool(const WorldScene&)> waits;
+    };
+    const ItemBytes sword{1, 0, 20, 0};
+    const std::vector<Row> rows{
+        {"a pick-up", [](WorldScene& s, SceneKit&) { s.testState().groundItemState->pickUpRequest = 9; },
+         [](const WorldScene& s) { return s.testState().groundItemState->pickUpRequest.has_value(); }},
+        {"the quest list's step", [](WorldScene& s, SceneKit&) { s.testState().questWindows.list.requested = true; },
+         [](const WorldScene& s) { return s.testState().questWindows.list.requested; }},
+        {"a teleport",
+         [](WorldScene& s, SceneKit&)
+         {
+             s.testState().teleportInFlight = true;
+             s.testState().teleportFadeOut = true;
+         },
+         [](const WorldScene& s) { return s.testState().teleportInFlight || s.testState().teleportFadeOut; }},
+        {"an item move",
+         [&](WorldScene& s, SceneKit& kit)
+         {
+             s.testState().inventory.setContents(std::vector<SlotItem>{{20, sword}});
+             s.testState().inventory.pickUp(20, kit.audio);
+             s.testState().inventory.waiting = true;
+         },
+         [](const WorldScene& s) { return s.testState().inventory.waiting || s.testState().inventory.hand; }},
+        {"an item drop", [](WorldScene& s, SceneKit&) { s.testState().inventory.dropPending = true; },
+         [](const WorldScene& s) { return s.testState().inventory.dropPending; }},
+        {"an item use", [](WorldScene& s, SceneKit&) { s.testState().inventory.usePending = true; },
+         [](const WorldScene& s) { return s.testState().inventory.usePending; }},
+        {"a purchase at the shop",
+         [](WorldScene& s, SceneKit&)
+         {
+             s.testState().npcWindow.open(kShopMode, false);
+             s.testState().npcWindow.buyPending = true;
+         },
+         [](const WorldScene& s) { return s.testState().npcWindow.buyPending; }},
+        {"a vault withdrawal waiting for the PIN's answer",
+         [](WorldScene& s, SceneKit&)
+         {
+             s.testState().npcWindow.open(kVaultMode, false);
+             s.testState().npcWindow.pendingWithdrawal = PendingWithdrawal{true, 0, 0, 100, {}};
+         },
+         [](const WorldScene& s) { return s.testState().npcWindow.pendingWithdrawal.has_value(); }},
+        {"a chaos mix",
+         [](WorldScene& s, SceneKit&)
+         {
+             s.testState().chaosMix.open();
+             s.testState().chaosMix.state = 1;
+         },
+         [](const WorldScene& s) { return s.testState().chaosMix.isMixing(); }},
+        {"a trade's end held back for a move's answer",
+         [](WorldScene& s, SceneKit&)
+         {
+             s.testState().tradeWindow.open("Tamsin", 10, 0);
+             s.testState().inventory.trading = true;
+             s.testState().inventory.waiting = true;
+             s.testState().tradeFlow.deferredEnd = 1;
+         },
+         [](const WorldScene& s) { return s.testState().tradeFlow.deferredEnd || s.testState().tradeWindow.isOpen; }},
+    };
+    for (const Row& row : rows)
+    {
+        for (const bool lost : {true, false})
+        {
+            SCOPED_TRACE(std::string(row.request) + (lost ? ", the connection lost" : ", the hero entered anew"));
+            EventScene on;
+            WorldScene& scene = *on.scene;
+            on.enterWorld();
+            row.ask(scene, *on.kit);
+            ASSERT_TRUE(row.waits(scene));
+            if (lost)
+            {
+                on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
+            }
+            else
+            {
+                on.deliver({enterWorldEvent(0, 125, 127)});
+            }
+            EXPECT_FALSE(row.waits(scene));
+        }
+    }
+}
+
+// The fault the rule mends, as the player met it: Space on an item just before the loss, then no item could be
+// picked up after the reconnect.
+TEST(WorldSceneEvents, afterAReconnectTheNextItemBesideTheHeroIsPickedUp)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    on.enterWorld();
+    const auto itemAt = [](std::uint16_t id, std::uint8_t x, std::uint8_t y)
+    {
+        SessionEvent event(Kind::GroundItemsAppear, 0, {});
+        event.groundItems = {{id, 0, x, y, {}}};
+        return event;
+    };
+    on.deliver({itemAt(9, 125, 127)});
+    on.kit->session.takeRecordedRequests();
+    scene.pickUpItem(9);
+    ASSERT_EQ(on.kit->session.takeRecordedRequests().size(), 1u);
+
+    on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
+    on.deliver({enterWorldEvent(0, 125, 127), itemAt(10, 125, 127)});
+    on.kit->session.takeRecordedRequests();
+    scene.pickUpItem(10);
+    const auto requests = on.kit->session.takeRecordedRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].bytes, (std::vector<std::uint8_t>{0xC1, 0x05, 0x22, 0x00, 0x0A}));
 }
 
 TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp)

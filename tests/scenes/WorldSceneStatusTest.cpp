@@ -1240,7 +1240,8 @@ TEST(WorldSceneStatus, theMapWaitSpeaksAtFifteenSecondsOnlyWhenNothingElseDoes)
         if (c.reconnects)
         {
             EXPECT_TRUE(session.reconnect().running());
-            EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{s.text(402)});
+            EXPECT_EQ(scene.testState().messageBox.lines,
+                      (std::vector<std::string>{s.text(402), std::string(kReconnectChoiceText)}));
         }
     }
 }
@@ -1280,6 +1281,49 @@ TEST(WorldSceneStatus, aQuitMetByAReconnectIsCarriedOutWithNoReconnectBox)
     const auto& lines = scene.testState().chatWindow.log.lines;
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const ChatLine& line) { return line.text == s.text(3); }),
               0);
+}
+
+// The box over a running reconnect ends the game with its OK, the reconnect beneath with it: the box says so before
+// it is pressed, and Enter (which the player may press for the chat) does not press it.
+TEST(WorldSceneStatus, theReconnectBoxSaysThatItsOkEndsTheGameAndItDoes)
+{
+    SocialScene s;
+    WorldScene& scene = *s.scene;
+    ServerSession& session = s.kit->session;
+    testserver::TestServer game(testserver::Role::GameServer);
+    session.connectToGameServer({"127.0.0.1", game.port()});
+    ASSERT_TRUE(game.acceptClient());
+    SessionTestAccess::enterWorld(session);
+    game.closeClient();
+    ASSERT_TRUE(nettest::waitUntil(
+        [&]
+        {
+            session.update(1000);
+            return session.reconnect().running();
+        }));
+    const auto frameAt = [&](float x, float y, bool pressed)
+    {
+        FrameInfo frame = s.kit->frame();
+        frame.mouseX = x * s.kit->canvas.scaleX;
+        frame.mouseY = y * s.kit->canvas.scaleY;
+        frame.leftPressed = pressed ? 1 : 0;
+        frame.leftHeld = pressed ? 1 : 0;
+        return frame;
+    };
+    scene.handleInput(Input{}, frameAt(320.0f, 200.0f, false));
+    ASSERT_TRUE(scene.testState().messageBox.visible);
+    EXPECT_EQ(scene.testState().messageBox.lines,
+              (std::vector<std::string>{s.text(402), std::string(kReconnectChoiceText)}));
+
+    Input enter;
+    enter.pressed[keys::kReturn] = true;
+    scene.handleInput(enter, frameAt(320.0f, 200.0f, false));
+    EXPECT_TRUE(scene.testState().messageBox.visible);
+    EXPECT_FALSE(scene.quitRequested());
+
+    scene.handleInput(Input{}, frameAt(319.0f, 108.0f, true));
+    EXPECT_TRUE(scene.quitRequested()) << "the box's OK";
+    EXPECT_FALSE(session.hasGameServer());
 }
 
 TEST(WorldSceneStatus, aRefusedWarRequestClearsTheBoard)

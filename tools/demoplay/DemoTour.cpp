@@ -4,6 +4,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -940,7 +941,8 @@ std::string reconnectStep(Tour& tour)
     {
         return "the game did not start to reconnect (is the game server still up?)";
     }
-    const std::vector<std::string> message{tour.run().services().gameData.text(kReconnectText)};
+    const std::vector<std::string> message{tour.run().services().gameData.text(kReconnectText),
+                                           std::string(kReconnectChoiceText)};
     if (v->testState().messageBox.lines != message)
     {
         return "the box says \"" +

@@ -110,6 +110,32 @@ public: // the scenarios below prepare the fixture from outside
 
     void stopServer() { mServer.reset(); }
 
+    // A game that runs through the updater's first `runningAsks` asks and has ended at the next. Each ask
+    // counts whether `untouched` still held then.
+    struct GameWatch
+    {
+        int asks = 0;
+        int untouchedAsks = 0;
+    };
+    void watchGame(UpdaterConfig& config, int runningAsks, std::function<bool()> untouched)
+    {
+        mGameWatch = std::make_shared<GameWatch>();
+        config.isGameRunning = [watch = mGameWatch, runningAsks, untouched = std::move(untouched)]
+        {
+            ++watch->asks;
+            watch->untouchedAsks += untouched() ? 1 : 0;
+            return watch->asks <= runningAsks;
+        };
+    }
+    // The run asked until the game had ended, and found nothing touched at any of its asks.
+    void expectWaitedForTheGame(int runningAsks) const
+    {
+        ASSERT_TRUE(mGameWatch);
+        EXPECT_EQ(mGameWatch->asks, runningAsks + 1);
+        EXPECT_EQ(mGameWatch->untouchedAsks, mGameWatch->asks);
+    }
+    std::shared_ptr<GameWatch> mGameWatch;
+
     std::string stateText() const { return readText(mGame / "launcher-state.json"); }
 };
 
@@ -431,34 +457,32 @@ const Scenario kScenarios[] = {
      {
          t.addFile("a.bin", patternBytes(3000, 1));
          t.publish("v1", 1);
-         auto calls = std::make_shared<int>(0);
          const fs::path file = t.mGame / "a.bin";
-         config.isGameRunning = [calls, file]
-         {
-             EXPECT_FALSE(fs::exists(file)); // nothing is touched while the game runs
-             return ++*calls <= 3;
-         };
+         t.watchGame(config, 3, [file] { return !fs::exists(file) && !fs::exists(file.string() + ".part"); });
      },
      {0, 3, 4, 5, 6, 7},
      "",
-     nullptr},
+     [](auto& t)
+     {
+         t.expectWaitedForTheGame(3);
+         EXPECT_EQ(readFile(t.mGame / "a.bin"), patternBytes(3000, 1));
+     }},
     {"removalsAloneWaitWhileTheGameRuns",
      [](auto& t, auto& config)
      {
          t.installFirstRelease();
          fs::remove(t.mInput / "c.bin");
          t.publish("v6", 6);
-         auto calls = std::make_shared<int>(0);
          const fs::path file = t.mGame / "c.bin";
-         config.isGameRunning = [calls, file]
-         {
-             EXPECT_TRUE(fs::exists(file)); // the release's dropped file stays while the game runs
-             return ++*calls <= 3;
-         };
+         t.watchGame(config, 3, [file] { return fs::exists(file); });
      },
      {0, 3, 4, 6, 7},
      "",
-     [](auto& t) { EXPECT_FALSE(fs::exists(t.mGame / "c.bin")); }},
+     [](auto& t)
+     {
+         t.expectWaitedForTheGame(3);
+         EXPECT_FALSE(fs::exists(t.mGame / "c.bin"));
+     }},
     {"noWaitWithNothingToDo",
      [](auto& t, auto& config)
      {
@@ -569,6 +593,55 @@ TEST_F(UpdaterRunTest, cancelDuringADownloadEndsSilentlyAndWritesNoState)
     EXPECT_FALSE(fs::exists(mGame / "a.bin"));
     // The whole chunks that arrived stay for the next run.
     EXPECT_EQ(fs::file_size(mGame / "a.bin.part"), file.chunks[0].size + file.chunks[1].size);
+}
+
+// A cancel while the run waits for the game ends it there: the release's new bytes are not installed, its dropped
+// file stays, and the state files still describe the installed release. Without downloads nothing else would stop
+// the run before its deletions.
+TEST_F(UpdaterRunTest, cancelWhileTheGameRunsInstallsAndDeletesNothing)
+{
+    for (const bool download : {false, true})
+    {
+        SCOPED_TRACE(download ? "downloads and a removal" : "a removal alone");
+        mGame = mRoot / (download ? "game-downloads" : "game-removal");
+        fs::remove_all(mInput);
+        installFirstRelease();
+        fs::remove(mInput / "c.bin");
+        if (download)
+        {
+            addFile("b.bin", patternBytes(1200, 9));
+        }
+        publish("v6", 6);
+        const std::string stateBefore = stateText();
+        const std::string manifestBefore = readText(mGame / "launcher-manifest.json");
+
+        std::mutex mutex;
+        std::condition_variable asked;
+        int asks = 0;
+        RunLog log;
+        auto config = this->config();
+        config.codeChanged = log.recorder();
+        config.isGameRunning = [&]
+        {
+            std::lock_guard lock(mutex);
+            ++asks;
+            asked.notify_all();
+            return true;
+        };
+        auto updater = std::make_unique<Updater>(config);
+        updater->start();
+        {
+            std::unique_lock lock(mutex);
+            ASSERT_TRUE(asked.wait_for(lock, std::chrono::seconds(60), [&] { return asks >= 2; }));
+        }
+        updater.reset(); // cancels and joins
+        EXPECT_EQ(log.codes(), (std::vector<int>{0, 3, 4}));
+        EXPECT_TRUE(fs::exists(mGame / "c.bin"));
+        EXPECT_EQ(readFile(mGame / "b.bin"), patternBytes(1200, 2));
+        EXPECT_FALSE(fs::exists(mGame / "b.bin.part"));
+        EXPECT_EQ(stateText(), stateBefore);
+        EXPECT_EQ(readText(mGame / "launcher-manifest.json"), manifestBefore);
+    }
 }
 
 TEST_F(UpdaterRunTest, destroyingAnUpdaterThatNeverStartedIsQuiet)
