@@ -176,6 +176,7 @@ void InventoryWindow::forgetHeldItem()
 void InventoryWindow::finishMove(bool success)
 {
     waiting = false;
+    jewelInUse.reset();
     if (success)
     {
         hand.reset();
@@ -260,6 +261,7 @@ void InventoryWindow::setHotkeyItems(std::span<const std::uint8_t, 3> bytes)
 void InventoryWindow::onItemMoved(int destKind, int destSlot, const ItemBytes& bytes, Audio& audio)
 {
     waiting = false;
+    jewelInUse.reset();
     if (destKind == 255)
     {
         returnHeldItem();
@@ -338,6 +340,13 @@ void InventoryWindow::placeItem(int slot, const ItemBytes& bytes)
     {
         putSlot(slot, bytes);
     }
+}
+
+void InventoryWindow::onUseDone()
+{
+    // Refused, the jewel stays in the hand as the hero's: an item given later answers nothing of it.
+    usePending = false;
+    jewelInUse.reset();
 }
 
 bool InventoryWindow::setSlot(int slot, const ItemBytes& bytes)

@@ -86,6 +86,9 @@ public:
     void returnHeldItem();
     void forgetHeldItem();
     void finishMove(bool success);
+    /// Whether the server still owes an answer about the held item: its move or sale, its drop, or the use of the
+    /// jewel it is. Until then nothing may move, sell or drop it, since the answer may put it elsewhere.
+    bool handAwaitsAnswer() const { return waiting || dropPending || jewelInUse.has_value(); }
     /// Empties the hand and every pending answer; an item held from another window's box goes to
     /// `itemToReturn`. For new contents and for a reconnect, after which no old answer arrives.
     void resetHand();
@@ -107,6 +110,8 @@ public:
     void onItemDeleted(int slot, bool clearUse);
     void onDurability(int slot, int durability, bool clearUse);
     void placeItem(int slot, const ItemBytes& bytes);
+    /// The use's answer: no use waits any more, and a jewel the hand still holds was not used (it may be moved).
+    void onUseDone();
     bool setSlot(int slot, const ItemBytes& bytes);
 
     // Use and quick use.
@@ -121,6 +126,8 @@ public:
     /// saved form (a byte above 448) holds again; any other index leaves the key as it was. True when it was put.
     bool setQuickUseItem(int key, int itemIndex);
     int hotkeyItemCount(int key) const;
+    /// The type of the item a quick-use key shows on the interface bar under the mouse (prepareHotkeyItems).
+    std::optional<int> hotkeyItemTypeAt(Vec2 mouse) const;
     std::array<std::uint8_t, 3> hotkeyBytes() const;
     bool selfRepairAllowed() const;
     int repairCursor(Vec2 mouse) const;
@@ -209,8 +216,8 @@ std::uint32_t slotTint(int kind);
 bool overBoxPanel(const UiMouse& mouse);
 
 /// The box windows' first mouse step: true when there is no click for them to act on (none, or the inventory
-/// awaits the server's answer); the click is then taken when the mouse is `over` the panel, so that nothing below
-/// acts on it.
+/// awaits the server's answer about the hand); the click is then taken when the mouse is `over` the panel, so that
+/// nothing below acts on it.
 bool idleBoxClick(UiMouse& mouse, const InventoryWindow& inventory, bool over);
 
 } // namespace zq

@@ -89,6 +89,20 @@ std::uint32_t tooltipColour(int kind)
     }
 }
 
+/// Where quick-use key 0..2 shows its item on the interface bar.
+UiRect hotkeyItemRect(int key)
+{
+    return {208.0f + 31.0f * static_cast<float>(key), 454.0f, 20.0f, 20.0f};
+}
+
+/// The floored mouse over the rectangle, its right and bottom edges included, as an item model's hover reads it.
+bool overItemRect(Vec2 mouse, const UiRect& r)
+{
+    const float mx = std::floor(mouse.x);
+    const float my = std::floor(mouse.y);
+    return r.x <= mx && mx <= r.x + r.width && r.y <= my && my <= r.y + r.height;
+}
+
 } // namespace
 
 std::uint32_t slotTint(int kind)
@@ -380,8 +394,6 @@ void InventoryWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, Ve
 void InventoryWindow::prepareHotkeyItems(ModelRenderer& models, BodyRenderer& body, Vec2 mouse, float timeMs)
 {
     models.layer = 2;
-    const float mx = std::floor(mouse.x);
-    const float my = std::floor(mouse.y);
     for (int key = 0; key < 3; ++key)
     {
         const std::optional<int> slot = findPotionForQuickSlot(inventory, key, quickUseItems, equipmentLocked);
@@ -389,12 +401,24 @@ void InventoryWindow::prepareHotkeyItems(ModelRenderer& models, BodyRenderer& bo
         {
             continue;
         }
-        const float x = 208.0f + 31.0f * static_cast<float>(key);
-        const bool hovered = !hand && x <= mx && mx <= x + 20.0f && 454.0f <= my && my <= 474.0f;
+        const UiRect rect = hotkeyItemRect(key);
         prepareItemModel(*this, models, body, inventory.slots[static_cast<std::size_t>(*slot)].bytes,
-                         ItemModelOptions{UiRect{x, 454.0f, 20.0f, 20.0f}, false, hovered, timeMs});
+                         ItemModelOptions{rect, false, !hand && overItemRect(mouse, rect), timeMs});
     }
     models.layer = 0;
+}
+
+std::optional<int> InventoryWindow::hotkeyItemTypeAt(Vec2 mouse) const
+{
+    for (int key = 0; key < 3; ++key)
+    {
+        const std::optional<int> slot = findPotionForQuickSlot(inventory, key, quickUseItems, equipmentLocked);
+        if (slot && overItemRect(mouse, hotkeyItemRect(key)))
+        {
+            return itemTypeOf(inventory.slots[static_cast<std::size_t>(*slot)].bytes);
+        }
+    }
+    return std::nullopt;
 }
 
 void InventoryWindow::drawStackCounts(UiCanvas& canvas)

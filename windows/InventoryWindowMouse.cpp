@@ -46,7 +46,7 @@ bool overBoxPanel(const UiMouse& mouse)
 
 bool idleBoxClick(UiMouse& mouse, const InventoryWindow& inventory, bool over)
 {
-    if (!inventory.waiting && mouse.clicked)
+    if (!inventory.handAwaitsAnswer() && mouse.clicked)
     {
         return false;
     }
@@ -68,8 +68,9 @@ bool InventoryWindow::handleMouse(UiMouse& mouse, ServerSession& session, Audio&
     const float x0 = panelLeft();
     const bool inside = within(fx, fy, x0, 0.0f, kInventoryPanelWidth, kPanelHeight);
 
-    // While an answer is due nothing may change the hand; clicks on the panel still belong to it.
-    if (waiting || dropPending)
+    // While an answer is due nothing may change the hand (a jewel whose use is on its way may come back to its
+    // cell, and a move sent meanwhile would then show it twice); clicks on the panel still belong to it.
+    if (handAwaitsAnswer())
     {
         if (inside || hand)
         {

@@ -65,6 +65,19 @@ float answersTop(const QuestLog& log)
     return log.questState() == kModeRequirements ? kBlockCentre + 9.0f * (n - m) : kLowAnswersTop;
 }
 
+/// Where the dialog shows the model of the row'th item it asks for.
+UiRect requiredItemRect(std::size_t row)
+{
+    return {kItemLeft, kItemTop + kDialogRowStep * static_cast<float>(row), kItemSize, kItemSize};
+}
+
+/// The packed form of an item type at level 0, as the dialog shows what it asks for.
+ItemBytes requiredItemBytes(const QuestItemNeed& need)
+{
+    return {static_cast<std::uint8_t>(need.itemType & 0xff), 0, 0,
+            static_cast<std::uint8_t>((need.itemType & 0x100) != 0 ? 0x80 : 0)};
+}
+
 std::uint32_t scaled(std::uint32_t colour, float a)
 {
     const auto channel = [&](int shift)
@@ -192,17 +205,33 @@ void QuestDialogWindow::prepareItems(ModelRenderer& models, BodyRenderer& body, 
         return;
     }
     models.layer = 2;
-    float top = kItemTop;
-    for (const QuestItemNeed& need : log.requiredItems(hero))
+    const std::vector<QuestItemNeed> needs = log.requiredItems(hero);
+    for (std::size_t row = 0; row < needs.size(); ++row)
     {
-        const ItemBytes bytes{static_cast<std::uint8_t>(need.itemType & 0xff), 0, 0,
-                              static_cast<std::uint8_t>((need.itemType & 0x100) != 0 ? 0x80 : 0)};
-        const bool hovered = !modelContext.hand && mouse.inside(kItemLeft, top, kItemSize, kItemSize);
-        prepareItemModel(modelContext, models, body, bytes,
-                         ItemModelOptions{UiRect{kItemLeft, top, kItemSize, kItemSize}, false, hovered, timeMs});
-        top += kDialogRowStep;
+        const UiRect rect = requiredItemRect(row);
+        const bool hovered = !modelContext.hand && mouse.inside(rect.x, rect.y, rect.width, rect.height);
+        prepareItemModel(modelContext, models, body, requiredItemBytes(needs[row]),
+                         ItemModelOptions{rect, false, hovered, timeMs});
     }
     models.layer = 0;
+}
+
+std::optional<int> QuestDialogWindow::itemTypeAt(const UiMouse& mouse, const QuestLog& log, const QuestHero& hero) const
+{
+    if (!open || log.questState() != kModeRequirements)
+    {
+        return std::nullopt;
+    }
+    const std::vector<QuestItemNeed> needs = log.requiredItems(hero);
+    for (std::size_t row = 0; row < needs.size(); ++row)
+    {
+        const UiRect rect = requiredItemRect(row);
+        if (mouse.inside(rect.x, rect.y, rect.width, rect.height))
+        {
+            return itemTypeOf(requiredItemBytes(needs[row]));
+        }
+    }
+    return std::nullopt;
 }
 
 int QuestDialogWindow::handleMouse(UiMouse& mouse, QuestLog& log, const QuestHero& hero, Audio& audio, bool& overPanel)

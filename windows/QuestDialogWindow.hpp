@@ -3,6 +3,8 @@
 // button (mode 1) or the money row (mode 3). The dialog itself lives in the quest log.
 #pragma once
 
+#include <optional>
+
 namespace zq
 {
 
@@ -36,6 +38,8 @@ public:
     /// Queues the required items' models on layer 2 in mode 1.
     void prepareItems(ModelRenderer& models, BodyRenderer& body, InventoryWindow& modelContext, const QuestLog& log,
                       const QuestHero& hero, const UiMouse& mouse, float timeMs) const;
+    /// The type of the required item whose model lies under the mouse (mode 1), as prepareItems shows them.
+    std::optional<int> itemTypeAt(const UiMouse& mouse, const QuestLog& log, const QuestHero& hero) const;
     /// 0 nothing, 1 accept, 2 close; an answer click gives the answer's state. overPanel: the mouse is over the
     /// open panel, so the world must not take the click even when it is left.
     int handleMouse(UiMouse& mouse, QuestLog& log, const QuestHero& hero, Audio& audio, bool& overPanel);

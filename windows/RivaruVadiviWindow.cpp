@@ -104,6 +104,12 @@ std::optional<ItemSpot> itemSpot(int mode)
     return std::nullopt;
 }
 
+/// The mouse over the shown item, as its model's hover and its tooltip read it.
+bool overSpot(const ItemSpot& spot, const UiMouse& mouse)
+{
+    return mouse.inside(spot.rect.x, spot.rect.y, spot.rect.width, spot.rect.height);
+}
+
 bool hasPageArrows(const RivaruVadiviState& state)
 {
     return (state.mode == 2 || state.mode == 4) && state.pages > 1;
@@ -412,11 +418,19 @@ void RivaruVadiviWindow::prepareItems(ModelRenderer& models, BodyRenderer& body,
     {
         return;
     }
-    const UiRect& r = spot->rect;
     models.layer = 2;
-    prepareItemModel(modelContext, models, body, spot->bytes,
-                     {r, false, mouse.inside(r.x, r.y, r.width, r.height), timeMs});
+    prepareItemModel(modelContext, models, body, spot->bytes, {spot->rect, false, overSpot(*spot, mouse), timeMs});
     models.layer = 0;
+}
+
+std::optional<int> RivaruVadiviWindow::itemTypeAt(const UiMouse& mouse) const
+{
+    const std::optional<ItemSpot> spot = itemSpot(state.mode);
+    if (!spot || !overSpot(*spot, mouse))
+    {
+        return std::nullopt;
+    }
+    return itemTypeOf(spot->bytes);
 }
 
 void RivaruVadiviWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, InventoryWindow& tooltipContext) const
@@ -428,7 +442,7 @@ void RivaruVadiviWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, 
     }
     const UiRect& r = spot->rect;
     const ItemDefinition* definition = tooltipContext.tables.items.find(kArcherEventItem);
-    if (!mouse.inside(r.x, r.y, r.width, r.height) || definition == nullptr)
+    if (!overSpot(*spot, mouse) || definition == nullptr)
     {
         return;
     }

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,8 @@ public:
     void prepareItems(ModelRenderer& models, BodyRenderer& body, InventoryWindow& modelContext, const UiMouse& mouse,
                       float timeMs) const;
     void prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, InventoryWindow& tooltipContext) const;
+    /// The type of the item the window shows under the mouse (modes 1 and 2), as prepareItems shows it.
+    std::optional<int> itemTypeAt(const UiMouse& mouse) const;
     /// consumed: the window is open and the mouse is over its panel. While open, a click on the panel or on the
     /// HUD (mouseOverHud) is used up.
     RivaruVadiviAction handleMouse(UiMouse& mouse, const Input& input, bool mouseOverHud,

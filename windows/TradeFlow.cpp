@@ -63,8 +63,9 @@ void TradeFlow::onSocialEvent(const SocialEvent& event, TradeContext& context)
     case SocialEventKind::TradeRequest:
     {
         // The name goes into the window only when the trade opens: the window compares it with the last partner's
-        // to forget what that one showed.
-        if (!context.inventory.waiting)
+        // to forget what that one showed. A held item goes back, unless an answer about it is on its way: that
+        // answer says where it lies.
+        if (!context.inventory.handAwaitsAnswer())
         {
             context.inventory.returnHeldItem();
         }

@@ -269,7 +269,7 @@ bool TradeWindow::handleMouse(UiMouse& mouse, InventoryWindow& inventory, Server
         }
     }
 
-    if (inventory.hand && mouse.clicked && !inventory.waiting)
+    if (inventory.hand && mouse.clicked && !inventory.handAwaitsAnswer())
     {
         const int index = itemTypeOf(inventory.hand->bytes);
         const ItemSize size = ownBox.items.size(index);

@@ -54,34 +54,49 @@ constexpr std::size_t kHudDigits = 12; // the digit strip among the interface ba
 using scenes::isGemSoundType;
 using scenes::planarDistance;
 
-/// The type of the item the mouse shows, wherever it lies: the one in the hand (drawn over whatever is beneath),
-/// else the one under the pointer in the trade window's two boxes, the mix box, the shop's goods or the vault, the
-/// bag or the worn places. None over no item.
-std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const InventoryWindow& inventory, const TradeWindow& trade,
-                                   const ChaosMixWindow& mix, const NpcWindow& npc)
+/// The type of the item the mouse shows, wherever the scene draws one, the topmost first: the one in the hand
+/// (drawn over whatever is beneath), else the one under the pointer in the trade window's two boxes, the mix box,
+/// the archer window, the shop's goods or the vault, the bag or the worn places, the items the quest dialog asks
+/// for, and the quick-use items on the interface bar. None over no item.
+std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const WorldSceneState& s, const QuestHero& questHero,
+                                   bool hudShown)
 {
+    const InventoryWindow& inventory = s.inventory;
     if (inventory.hand)
     {
         return itemTypeOf(inventory.hand->bytes);
     }
+    const TradeWindow& trade = s.tradeWindow;
     const ItemBytes* bytes = nullptr;
     if (const std::optional<TradeWindow::Hover> hover = trade.isOpen ? trade.hovered(mouse, inventory) : std::nullopt)
     {
         bytes = (hover->partner ? trade.partnerBox : trade.ownBox).slotBytes(hover->slot);
     }
-    else if (const std::optional<int> mixSlot = mix.isOpen ? mix.cellAt(mouse, true) : std::nullopt)
+    else if (const std::optional<int> mixSlot = s.chaosMix.isOpen ? s.chaosMix.cellAt(mouse, true) : std::nullopt)
     {
-        bytes = mix.box.slotBytes(*mixSlot);
+        bytes = s.chaosMix.box.slotBytes(*mixSlot);
     }
-    else if (const std::optional<NpcItemHit> npcHit = npc.itemUnderMouse(mouse, inventory))
+    else if (const std::optional<int> archerItem = s.archerWindow.itemTypeAt(mouse))
     {
-        bytes = npc.box.slotBytes(npcHit->slot);
+        return archerItem;
+    }
+    else if (const std::optional<NpcItemHit> npcHit = s.npcWindow.itemUnderMouse(mouse, inventory))
+    {
+        bytes = s.npcWindow.box.slotBytes(npcHit->slot);
     }
     if (bytes != nullptr)
     {
         return itemTypeOf(*bytes);
     }
-    return inventory.itemTypeAt({mouse.x, mouse.y});
+    if (const std::optional<int> type = inventory.itemTypeAt({mouse.x, mouse.y}))
+    {
+        return type;
+    }
+    if (const std::optional<int> type = s.questWindows.dialog.itemTypeAt(mouse, s.questLog, questHero))
+    {
+        return type;
+    }
+    return hudShown ? inventory.hotkeyItemTypeAt({mouse.x, mouse.y}) : std::nullopt;
 }
 
 /// A click that only the code makes: the held item drops where the click lands.
@@ -171,7 +186,7 @@ void WorldScene::handleItemEvent(const SessionEvent& event)
         inventory.onDropAnswer(event.drop.ok, event.drop.slot);
         break;
     case Kind::ItemUseDone:
-        inventory.usePending = false;
+        inventory.onUseDone();
         break;
     case Kind::ItemDeleted:
         inventory.onItemDeleted(event.deleted.slot, event.deleted.flag != 0);
@@ -407,7 +422,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
             // The player pointed at an item to set: one the key cannot keep uses nothing, since the key's old item
             // would go unasked (a potion drunk at full life). Ctrl+Q over nothing stays Q, as in a fight with Ctrl
             // held.
-            const std::optional<int> type = itemTypeAtMouse(mouse, inventory, tradeWindow, chaosMix, npcWindow);
+            const std::optional<int> type = itemTypeAtMouse(mouse, *this, questHero(), !hudHidden());
             if (type && !inventory.setQuickUseItem(key, *type))
             {
                 chatWindow.addMessage({}, std::string(kItemKeyRefused[static_cast<std::size_t>(key)]), ChatSystem);

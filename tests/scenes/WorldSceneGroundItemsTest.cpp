@@ -486,10 +486,11 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
     on.keys(Input{});
     EXPECT_EQ(on.chatLines("The stone went back.", ChatSystem), 1);
 
-    // Ctrl+Q over an item, wherever it lies, sets Q to it when Q can keep and use it (a potion, not a jewel or a
-    // ticket, on which Q would drink its default potion), and Q is then used where the open windows let it be; over
-    // one Q cannot keep (a sword, worn or not, a Sun Stone) Q keeps its item, nothing is used (its potion went, at
-    // full life) and one line says why. Over no item Ctrl+Q is Q, as in a fight with Ctrl held.
+    // Ctrl+Q (W, E) over an item, wherever the scene draws one, sets the key to it when the key can keep and use it
+    // (a potion, not a jewel or a ticket, on which the key would drink its default potion), and the key is then used
+    // where the open windows let it be; over one the key cannot keep (a sword, worn or not, a Sun Stone) the key
+    // keeps its item, nothing is used (its potion went, at full life) and one line names the key and says why. Over
+    // no item Ctrl+Q is Q, as in a fight with Ctrl held.
     enum class Place
     {
         Bag,
@@ -500,6 +501,9 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         Vault,
         Shop,
         Hand,
+        QuestDialog,
+        ArcherWindow,
+        QuickSlot,
         Nothing,
     };
     struct KeyCase
@@ -507,33 +511,42 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         const char* what;
         Place place;
         int type;
+        int key;          ///< 0 Q, 1 W, 2 E
         bool moveWaiting; ///< the inventory waits for a move's answer
         bool taken;
         bool used;
     };
+    constexpr int kArcherItem = 469;
     const KeyCase keyCases[] = {
-        {"a potion in the bag", Place::Bag, kOtherPotion, false, true, true},
-        {"a sword in the bag", Place::Bag, kSword, false, false, false},
-        {"a sword in the bag while a move waits", Place::Bag, kSword, true, false, false},
-        {"a Sun Stone in the bag", Place::Bag, kStone, false, false, false},
-        {"an Event Ticket in the bag", Place::Bag, kTicket, false, false, false},
-        {"the worn sword", Place::Worn, kSword, false, false, false},
-        {"a potion in the own trade box", Place::OwnTradeBox, kOtherPotion, false, true, false},
-        {"a sword in the own trade box", Place::OwnTradeBox, kSword, false, false, false},
-        {"a potion in the partner's trade box", Place::PartnerTradeBox, kOtherPotion, false, true, false},
-        {"a sword in the partner's trade box", Place::PartnerTradeBox, kSword, false, false, false},
-        {"a potion in the mix box", Place::MixBox, kOtherPotion, false, true, true},
-        {"a sword in the mix box", Place::MixBox, kSword, false, false, false},
-        {"a Sun Stone in the mix box", Place::MixBox, kStone, false, false, false},
-        {"a potion in the vault", Place::Vault, kOtherPotion, false, true, false},
-        {"a sword in the vault", Place::Vault, kSword, false, false, false},
-        {"a sword in the vault while a move waits", Place::Vault, kSword, true, false, false},
-        {"a potion among the shop's goods", Place::Shop, kOtherPotion, false, true, true},
-        {"a sword among the shop's goods", Place::Shop, kSword, false, false, false},
-        {"a potion in the hand", Place::Hand, kOtherPotion, false, true, true},
-        {"a sword in the hand", Place::Hand, kSword, false, false, false},
-        {"no item", Place::Nothing, kSword, false, false, true},
+        {"a potion in the bag", Place::Bag, kOtherPotion, 0, false, true, true},
+        {"a potion in the bag, on E", Place::Bag, kOtherPotion, 2, false, true, true},
+        {"a sword in the bag", Place::Bag, kSword, 0, false, false, false},
+        {"a sword in the bag, on W", Place::Bag, kSword, 1, false, false, false},
+        {"a sword in the bag while a move waits", Place::Bag, kSword, 0, true, false, false},
+        {"a Sun Stone in the bag", Place::Bag, kStone, 0, false, false, false},
+        {"an Event Ticket in the bag, on E", Place::Bag, kTicket, 2, false, false, false},
+        {"the worn sword", Place::Worn, kSword, 0, false, false, false},
+        {"a potion in the own trade box", Place::OwnTradeBox, kOtherPotion, 0, false, true, false},
+        {"a sword in the own trade box", Place::OwnTradeBox, kSword, 0, false, false, false},
+        {"a potion in the partner's trade box", Place::PartnerTradeBox, kOtherPotion, 0, false, true, false},
+        {"a sword in the partner's trade box", Place::PartnerTradeBox, kSword, 0, false, false, false},
+        {"a potion in the mix box", Place::MixBox, kOtherPotion, 0, false, true, true},
+        {"a sword in the mix box", Place::MixBox, kSword, 0, false, false, false},
+        {"a Sun Stone in the mix box", Place::MixBox, kStone, 0, false, false, false},
+        {"a potion in the vault", Place::Vault, kOtherPotion, 0, false, true, false},
+        {"a sword in the vault", Place::Vault, kSword, 0, false, false, false},
+        {"a sword in the vault while a move waits", Place::Vault, kSword, 0, true, false, false},
+        {"a potion among the shop's goods", Place::Shop, kOtherPotion, 0, false, true, true},
+        {"a sword among the shop's goods", Place::Shop, kSword, 0, false, false, false},
+        {"a potion in the hand", Place::Hand, kOtherPotion, 0, false, true, true},
+        {"a sword in the hand", Place::Hand, kSword, 0, false, false, false},
+        {"the sword the quest dialog asks for", Place::QuestDialog, kSword, 0, false, false, false},
+        {"the sword the quest dialog asks for, on W", Place::QuestDialog, kSword, 1, false, false, false},
+        {"the archer window's token, on E", Place::ArcherWindow, kArcherItem, 2, false, false, false},
+        {"Q's potion on the bar, on W", Place::QuickSlot, kPotion, 1, false, true, true},
+        {"no item", Place::Nothing, kSword, 0, false, false, true},
     };
+    const QuickSlotTypes keysBefore{kPotion, 449, 450};
     const auto slotAtOf = [&](const UiMouse& m) -> std::optional<int>
     {
         const auto hit = scene.testState().inventory.slotAt({m.x, m.y});
@@ -549,7 +562,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
             contents.push_back({kBagItemSlot, bytes});
         }
         scene.testState().inventory.setContents(contents);
-        scene.testState().inventory.quickUseItems[0] = kPotion;
+        scene.testState().inventory.quickUseItems = keysBefore;
         scene.testState().inventory.open(audio, false);
         // What the input step tells the inventory of the other windows.
         scene.testState().inventory.otherWindow = 0;
@@ -602,14 +615,47 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         case Place::Hand:
             scene.testState().inventory.hand = HeldItem{bytes, 40, ItemBoxKind::Inventory};
             break;
+        case Place::QuestDialog:
+        {
+            // The demo's first quest asks for a sword; its dialog closes the bag.
+            SessionEvent states(Kind::QuestStates, 0, {});
+            states.questStates = {0x01};
+            SessionEvent change(Kind::QuestStateChange, 0, {});
+            change.questStateChange = {0, 1};
+            on.deliver({states, change});
+            ASSERT_TRUE(scene.testState().questWindows.dialog.open);
+            ASSERT_FALSE(scene.testState().inventory.isOpen);
+            at = ItemScene::pointOver(c.type,
+                                      [&](const UiMouse& m) {
+                                          return scene.testState().questWindows.dialog.itemTypeAt(
+                                              m, scene.testState().questLog, scene.questHero());
+                                      });
+            break;
+        }
+        case Place::ArcherWindow:
+            scene.testState().archerWindow.state.mode = 1;
+            at = ItemScene::pointOver(c.type,
+                                      [&](const UiMouse& m) { return scene.testState().archerWindow.itemTypeAt(m); });
+            break;
+        case Place::QuickSlot:
+            at.x = 218.0f; // Q's item on the bar
+            at.y = 464.0f;
+            break;
         case Place::Nothing:
             break;
         }
         scene.testState().inventory.waiting = c.moveWaiting;
-        const int linesBefore = on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem);
+        const std::string refusal(kItemKeyRefused[static_cast<std::size_t>(c.key)]);
+        const int linesBefore = on.chatLines(refusal, ChatSystem);
 
-        on.keys(pressed({20}, {224}), at.x, at.y);
-        EXPECT_EQ(scene.testState().inventory.quickUseItems[0], c.taken ? c.type : kPotion);
+        const std::size_t keyCode = std::array<std::size_t, 3>{20, 26, 8}[static_cast<std::size_t>(c.key)];
+        on.keys(pressed({keyCode}, {224}), at.x, at.y);
+        QuickSlotTypes keysAfter = keysBefore;
+        if (c.taken)
+        {
+            keysAfter[static_cast<std::size_t>(c.key)] = c.type;
+        }
+        EXPECT_EQ(scene.testState().inventory.quickUseItems, keysAfter);
         // The key drinks its highest potion first: the bag's own 449 where it lies there.
         const Frame use{0xC1, 0x05, 0x26, static_cast<std::uint8_t>(c.place == Place::Bag ? kBagItemSlot : 12), 0};
         EXPECT_EQ(on.requests(), c.used ? std::vector<Frame>{use} : std::vector<Frame>{});
@@ -618,11 +664,13 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         EXPECT_EQ(scene.testState().inventory.takeMessages(),
                   keyTriedInVault ? std::vector<std::int32_t>{474} : std::vector<std::int32_t>{});
         const bool refused = !c.taken && c.place != Place::Nothing;
-        EXPECT_EQ(on.chatLines(std::string(kItemKeyRefused[0]), ChatSystem), linesBefore + (refused ? 1 : 0));
+        EXPECT_EQ(on.chatLines(refusal, ChatSystem), linesBefore + (refused ? 1 : 0));
 
         scene.testState().tradeWindow.close(0);
         scene.testState().chaosMix.close();
         scene.testState().npcWindow.close();
+        scene.testState().questWindows.dialog.open = false;
+        scene.testState().archerWindow.state.mode = 0;
         scene.testState().inventory.usePending = false;
     }
 

@@ -58,6 +58,24 @@ TEST_F(InventoryHandTest, aBagItemMovesThroughTheHandAndLandsWhereTheServerSays)
     EXPECT_EQ(window.inventory.item(0)->type, zq::test::kSword);
     EXPECT_TRUE(window.takeEquipmentChanged());
     EXPECT_EQ(playedSounds(), std::vector<std::string>{kGet});
+
+    // An accepted move into another window's box leaves the bag alone: the box's slot numbers are not the bag's, and
+    // that box fills itself from the same answer.
+    for (const ItemBoxKind kind :
+         {ItemBoxKind::Inventory, ItemBoxKind::TradeBox, ItemBoxKind::Vault, ItemBoxKind::ChaosMixBox})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        window.setContents({});
+        const ItemBytes apple = item(zq::test::kApple);
+        ASSERT_TRUE(window.setSlot(bag(0, 1), apple));
+        window.pickUp(bag(0, 1), audio);
+        window.sendMove(session, kind, bag(2, 2));
+        window.onItemMoved(static_cast<int>(kind), bag(2, 2), apple, audio);
+        EXPECT_FALSE(window.hand.has_value());
+        EXPECT_EQ(window.inventory.item(bag(2, 2)) != nullptr, kind == ItemBoxKind::Inventory);
+        EXPECT_EQ(window.inventory.item(bag(0, 1)), nullptr);
+        sent();
+    }
 }
 
 TEST_F(InventoryHandTest, refusedMovesPutItemsBackWhereTheyCameFrom)
@@ -426,6 +444,21 @@ TEST_F(InventoryHandTest, repairAndHotkeyAssignmentFollowTheMouse)
     }
     EXPECT_FALSE(window.setQuickUseItem(3, 449));
     EXPECT_EQ(window.quickUseItems, (zq::QuickSlotTypes{456, 458, 448}));
+
+    // The keys' own items on the interface bar are items under the mouse too, open bag or not: within each drawn
+    // item's 20 units, both edges included; W's 458 lies nowhere in the bag, so W shows nothing.
+    window.isOpen = false;
+    for (const auto& [over, type] : {std::pair{zq::Vec2{208.0f, 454.0f}, std::optional<int>(456)},
+                                     {zq::Vec2{228.9f, 474.9f}, 456},
+                                     {zq::Vec2{207.9f, 460.0f}, std::nullopt},
+                                     {zq::Vec2{229.0f, 460.0f}, std::nullopt},
+                                     {zq::Vec2{215.0f, 453.9f}, std::nullopt},
+                                     {zq::Vec2{215.0f, 475.0f}, std::nullopt},
+                                     {zq::Vec2{245.0f, 460.0f}, std::nullopt},
+                                     {zq::Vec2{275.0f, 460.0f}, 448}})
+    {
+        EXPECT_EQ(window.hotkeyItemTypeAt(over), type) << over.x << ", " << over.y;
+    }
 }
 
 } // namespace

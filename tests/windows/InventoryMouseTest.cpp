@@ -342,6 +342,95 @@ TEST_F(InventoryMouseTest, aJewelDroppedOnAnItemIsUsedOnceAndStaysInTheHand)
     EXPECT_TRUE(inv.takeMessages().empty());
 }
 
+// A jewel whose use is on its way may come back to its cell (the server puts a refused stone back there): until the
+// use's answer no click moves, drops or puts back the stone, or the bag would show it twice. The answer that settles
+// it (the item the server places, the use's own answer, a move's or a sale's answer) also ends its mark, so that an
+// item the server gives later never takes the same stone, held again from the same cell, out of the hand.
+TEST_F(InventoryMouseTest, aJewelWhoseUseIsOnItsWayStaysInTheHandAndTheAnswerEndsItsMark)
+{
+    const ItemBytes jewel = item(test::kJewel);
+    const ItemBytes sword = item(test::kSword, 2, 20);
+    const HeldItem stone{jewel, bag(0, 0), ItemBoxKind::Inventory};
+    inv.groundCell = zq::GroundCell{10, 20};
+    enum class Answer
+    {
+        Refined,        ///< the refined item placed (46), then the stone's cell emptied with the use (44)
+        UseDone,        ///< the use's answer alone (43): the stone stays the hero's, in the hand
+        StoneMovedBack, ///< a move's answer puts the stone into its cell (38), the use then ends (44)
+        SaleAnswer,     ///< a sale's answer (finishMove), the use then ends (44)
+    };
+    struct Case
+    {
+        const char* what;
+        Vec2 at; ///< clicked while the use is on its way
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"an empty cell; refined", cellPoint(6, 6), Answer::Refined},
+        {"its own cell; the use answered alone", cellPoint(0, 0), Answer::UseDone},
+        {"the armour place; moved back", kArmour, Answer::StoneMovedBack},
+        {"left of the panel, over the ground; a sale's answer", kLeftOfPanel, Answer::SaleAnswer},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<zq::SlotItem> contents{{static_cast<std::uint8_t>(bag(3, 0)), sword},
+                                                 {static_cast<std::uint8_t>(bag(0, 0)), jewel}};
+        inv.setContents(contents);
+        click(cellPoint(0, 0));
+        click(cellPoint(3, 1));
+        ASSERT_EQ(sent(), Frames{useFrame(bag(0, 0), bag(3, 0))});
+        playedSounds();
+
+        EXPECT_EQ(click(c.at), (std::pair{true, false}));
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(inv.hand, stone);
+        EXPECT_EQ(inv.inventory.item(bag(0, 0)), nullptr);
+        EXPECT_TRUE(inv.takeMessages().empty());
+        EXPECT_TRUE(inv.takeNotes().empty());
+        EXPECT_TRUE(playedSounds().empty());
+
+        switch (c.answer)
+        {
+        case Answer::Refined:
+            inv.placeItem(bag(3, 0), item(test::kSword, 3, 20));
+            inv.onItemDeleted(bag(0, 0), true);
+            EXPECT_FALSE(inv.hand.has_value());
+            inv.setSlotBytes(bag(0, 0), jewel); // another stone, picked up from the ground into the same cell
+            break;
+        case Answer::UseDone:
+            inv.onUseDone();
+            break;
+        case Answer::StoneMovedBack:
+            inv.onItemMoved(0, bag(0, 0), jewel, audio);
+            inv.onItemDeleted(255, true);
+            break;
+        case Answer::SaleAnswer:
+            inv.finishMove(true);
+            inv.onItemDeleted(255, true);
+            inv.setSlotBytes(bag(0, 0), jewel);
+            break;
+        }
+        EXPECT_FALSE(inv.usePending);
+        EXPECT_TRUE(sent().empty());
+
+        // The stone, still held or held again from its cell, stays in the hand when the server gives an unrelated
+        // item; and the hand is free again.
+        if (c.answer != Answer::UseDone)
+        {
+            EXPECT_FALSE(inv.hand.has_value());
+            click(cellPoint(0, 0));
+        }
+        EXPECT_EQ(inv.hand, stone);
+        inv.placeItem(bag(7, 7), item(test::kApple));
+        EXPECT_EQ(inv.hand, stone);
+        EXPECT_NE(inv.inventory.item(bag(7, 7)), nullptr);
+        click(cellPoint(6, 6));
+        EXPECT_EQ(sent(), Frames{moveFrame(0, bag(0, 0), jewel, 0, bag(6, 6))});
+        inv.finishMove(false);
+    }
+}
+
 TEST_F(InventoryMouseTest, buttonsRepairAndLockedPlaces)
 {
     const ItemBytes sword = item(test::kSword, 0, 10);

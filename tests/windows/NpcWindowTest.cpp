@@ -305,6 +305,21 @@ TEST_F(NpcWindowTest, aValuableItemAsksFirst)
     EXPECT_FALSE(npc.sellConfirmOpen);
     EXPECT_EQ(sent(), std::vector<Frame>{sellFrame(bag(4, 0))});
     EXPECT_TRUE(window.waiting);
+
+    // A jewel whose use on a bag item is on its way is neither sold nor asked about: a refused use puts it back in
+    // its cell, where the bag would still show it sold.
+    window.finishMove(false);
+    window.inventory.take(bag(4, 0));
+    holdFromBag(jewel, bag(2, 2));
+    ASSERT_TRUE(window.setSlot(bag(5, 0), item(zq::test::kSword, 2, 20)));
+    zq::UiMouse onSword{570.0f, 210.0f, true, true}; // the sword at column 5 of the right-hand panel
+    window.handleMouse(onSword, session, audio);
+    ASSERT_EQ(sent(), (std::vector<Frame>{{0xC1, 0x05, 0x26, static_cast<std::uint8_t>(bag(2, 2)),
+                                           static_cast<std::uint8_t>(bag(5, 0))}}));
+    EXPECT_TRUE(clickAt(300.0f, 200.0f));
+    EXPECT_FALSE(npc.sellConfirmOpen);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(window.hand, (HeldItem{jewel, bag(2, 2), ItemBoxKind::Inventory}));
 }
 
 TEST_F(NpcWindowTest, repairModeAndRepairAll)
@@ -482,20 +497,35 @@ TEST_F(NpcWindowTest, aDeferredItemGoesOutOnlyWhileTheHandStillHoldsIt)
     EXPECT_TRUE(sent().empty());
     EXPECT_NE(npc.box.item(0), nullptr);
 
-    // Another item picked after it is neither sent nor lost.
-    lockedVault();
-    ASSERT_TRUE(clickAt(280.0f, 55.0f));
-    npc.deferItemWithdrawal(bag(0, 0), window);
-    npc.pad.purpose = 0;
-    npc.takeBack(*window.hand);
-    window.hand.reset();
-    ASSERT_TRUE(clickAt(300.0f, 75.0f)); // the apple in slot 9
-    EXPECT_EQ(window.hand, (HeldItem{apple, 9, ItemBoxKind::Vault}));
-    npc.onVaultEvent(12, window, session);
-    EXPECT_TRUE(sent().empty());
-    EXPECT_EQ(window.hand, (HeldItem{apple, 9, ItemBoxKind::Vault}));
-    EXPECT_FALSE(window.waiting);
-    EXPECT_FALSE(npc.pendingWithdrawal);
+    // Another item picked after it is neither sent nor lost, nor is the very same item picked from another vault
+    // slot: the acceptance names the slot that waited.
+    const struct
+    {
+        const char* what;
+        zq::Vec2 at;
+        HeldItem picked;
+    } others[] = {
+        {"the apple in slot 9", {300.0f, 75.0f}, {apple, 9, ItemBoxKind::Vault}},
+        {"the same sword in slot 2", {320.0f, 55.0f}, {sword, 2, ItemBoxKind::Vault}},
+    };
+    for (const auto& other : others)
+    {
+        SCOPED_TRACE(other.what);
+        lockedVault();
+        npc.box.put(2, sword);
+        ASSERT_TRUE(clickAt(280.0f, 55.0f));
+        npc.deferItemWithdrawal(bag(0, 0), window);
+        npc.pad.purpose = 0;
+        npc.takeBack(*window.hand);
+        window.hand.reset();
+        ASSERT_TRUE(clickAt(other.at.x, other.at.y));
+        EXPECT_EQ(window.hand, other.picked);
+        npc.onVaultEvent(12, window, session);
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(window.hand, other.picked);
+        EXPECT_FALSE(window.waiting);
+        EXPECT_FALSE(npc.pendingWithdrawal);
+    }
 
     // A refused PIN (or entry): the server keeps the item in the vault, and so does the window; a later
     // acceptance sends nothing for it.

@@ -56,6 +56,39 @@ TEST_F(TradeFlowTest, aRequestAsksTheHeroAndTheAnswerOpensTheTrade)
     ASSERT_TRUE(flow.onAnswer({3, true, ""}, context));
     EXPECT_EQ(sent(), (std::vector<Frame>{{0xC1, 0x04, 0x37, 0x01}}));
 
+    // Unless an answer about the held item is on its way: that answer says where it lies (a move's target, the
+    // ground, or the jewel's own cell when its use is refused), and it must find the item still in the hand.
+    window.setSlot(bag(5, 0), item(zq::test::kSword, 2, 20));
+    window.isOpen = true;
+    window.groundCell = zq::GroundCell{10, 20};
+    const struct
+    {
+        const char* what;
+        ItemBytes held;
+        std::function<void()> awaitAnswer;
+    } waits[] = {
+        {"a move", apple, [&] { window.sendMove(session, ItemBoxKind::Inventory, bag(7, 7)); }},
+        {"a drop", apple, [&] { window.dropHeldItem(session, audio); }},
+        {"a jewel's use", item(zq::test::kJewel),
+         [&]
+         {
+             zq::UiMouse onSword = zq::test::mouseAt(570.0f, 210.0f, true); // the sword's cell
+             window.handleMouse(onSword, session, audio);
+         }},
+    };
+    for (const auto& wait : waits)
+    {
+        SCOPED_TRACE(wait.what);
+        window.setSlot(bag(2, 2), wait.held);
+        window.pickUp(bag(2, 2), audio);
+        wait.awaitAnswer();
+        EXPECT_EQ(sent().size(), 1u);
+        flow.onSocialEvent(request, context);
+        EXPECT_EQ(window.hand, (zq::HeldItem{wait.held, bag(2, 2), ItemBoxKind::Inventory}));
+        EXPECT_EQ(window.inventory.item(bag(2, 2)), nullptr);
+        window.resetHand();
+    }
+
     flow.onSocialEvent(tradeEvent(SocialEventKind::TradeAnswer, 0), context);
     flow.onSocialEvent(tradeEvent(SocialEventKind::TradeAnswer, 2), context);
     EXPECT_EQ(flow.takeMessages(), (std::vector<std::int32_t>{492, 493}));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace
 {
 
@@ -137,6 +139,25 @@ TEST_F(TradeWindowTest, dropsIntoTheOwnBoxSendTheMoveOrLeaveTheClick)
     press(285, 335);
     EXPECT_TRUE(mouse.clicked);
     EXPECT_TRUE(sent().empty());
+
+    // The box's cells start at (275, 270): one unit left of or above that, a small item would round to cell 0 but
+    // lies outside the box, and the click stays; on the corner it goes to slot 0.
+    window.returnHeldItem();
+    const ItemBytes apple = item(zq::test::kApple);
+    ASSERT_TRUE(window.setSlot(bag(1, 1), apple));
+    for (const auto& [x, y, dropped] :
+         {std::tuple{274.0f, 270.0f, false}, {275.0f, 269.0f, false}, {275.0f, 270.0f, true}})
+    {
+        SCOPED_TRACE(testing::Message() << x << ", " << y);
+        window.pickUp(bag(1, 1), audio);
+        press(x, y);
+        EXPECT_EQ(mouse.clicked, !dropped);
+        EXPECT_EQ(sent(), dropped ? (std::vector<Frame>{kAcceptWithdrawn, tradeMoveFrame(0, bag(1, 1), apple, 0)})
+                                  : std::vector<Frame>{});
+        window.finishMove(false);
+    }
+    window.inventory.take(bag(1, 1));
+    window.pickUp(bag(0, 0), audio);
 
     // A bag item withdraws the accept even when none was given, then moves to the trade box.
     press(305, 300); // centre of a 1x3 item at column 1, row 0
