@@ -113,7 +113,7 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
         noticeBoard.add(cameraController.mode3D ? "Camera 3D Restored" : "Camera Zoom Restored", false);
     }
 
-    // 3. The middle button turns the 3D camera, the wheel zooms unless a window scrolled with it.
+    // 3. The middle button turns the 3D camera, the wheel zooms unless a window took it.
     if (input.buttonPressed[kMiddleButton])
     {
         cameraController.beginDrag(frame.mouseX, frame.mouseY);
