@@ -308,7 +308,9 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
         sendChatLine(*moveLine);
     }
 
-    used = questWindows.handleMouse(mouse, wheel, questLog, questHero(), services.session, audio) || used;
+    float wheelLeft = wheel;
+    used = questWindows.handleMouse(mouse, wheelLeft, questLog, questHero(), services.session, audio) || used;
+    wheelTaken = wheelTaken || wheelLeft != wheel;
     used = handleCharacterWindowMouse(mouse) || used;
 
     inventory.leftPanel = characterWindow.open;
