@@ -145,7 +145,8 @@ Vault startingVault()
 
 std::vector<TimerRow> eventTimers(Millis now)
 {
-    return {{kEventName, 1, secondsToEvent(now)}, {"Vale Race", 3, 0}, {"Night Market", 0, 0}};
+    // The third name fills the whole 32 bytes of its field, with no zero after it.
+    return {{kEventName, 1, secondsToEvent(now)}, {"Vale Race", 3, 0}, {"Night Market of the Old Harbours", 0, 0}};
 }
 
 std::uint32_t secondsToEvent(Millis now)
