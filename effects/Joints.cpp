@@ -1,3 +1,4 @@
+// The joints' life: spawning by kind, recycling and removal, and each kind's step of its head and tail.
 #include "effects/Joints.hpp"
 
 #include "effects/MapBeams.hpp"

@@ -1,3 +1,4 @@
+// Map beams: adding bolts, sky bolts, creature trails and spirit chains, their step, and their ribbons' quads.
 #include "effects/MapBeams.hpp"
 
 #include "effects/JointChains.hpp"

@@ -1,3 +1,4 @@
+// The skill effect container: adding effects, lookups by id, the tick that steps each kind, the stains, the cap.
 #include "effects/SkillEffects.hpp"
 
 #include "effects/Joints.hpp"

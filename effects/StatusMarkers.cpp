@@ -1,3 +1,4 @@
+// Status markers: skulls set and removed per character, circling above it each tick with their sparks.
 #include "effects/StatusMarkers.hpp"
 
 #include "graphics/Sprite.hpp"

@@ -1,6 +1,8 @@
+// The NPC window: a shop with selling and repairs, or the vault with money and PIN; its cells, clicks and requests.
 #include "windows/NpcWindow.hpp"
 
 #include "core/Audio.hpp"
+#include "core/Constants.hpp"
 #include "core/Input.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
@@ -46,6 +48,13 @@ constexpr float kNpcBoxLeft = 275.0f;
 constexpr float kNpcBoxTop = 50.0f;
 constexpr int kNpcColumns = ItemGrid120::kColumns;
 constexpr std::array<float, 3> kVaultButtons{286.0f, 336.0f, 386.0f};
+
+// The money dialog's OK button, beside its field.
+bool overMoneyOk(const UiMouse& mouse)
+{
+    return inHalfOpen(mouse.x, constants::kMoneyOkLeft, constants::kMoneyOkLeft + 40.0f) &&
+           inHalfOpen(mouse.y, 98.0f, 119.0f);
+}
 
 bool isDigit(char32_t c)
 {
@@ -312,14 +321,14 @@ void NpcWindow::handleDialogInput(UiMouse& mouse, const Input& input, InventoryW
     if (moneyDialogOpen)
     {
         amountField.handleInput(input);
-        if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter])
+        if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter] || (mouse.clicked && overMoneyOk(mouse)))
         {
             confirmMoney(inventory, session);
             audio.play(kClickSound, 1.0f);
         }
         else if (input.pressed[keys::kEscape])
         {
-            // Escape only clicks: the dialog closes on Enter alone.
+            // Escape only clicks: the dialog closes on Enter or its OK alone.
             audio.play(kClickSound, 1.0f);
         }
         mouse.clicked = false;
@@ -684,7 +693,7 @@ void NpcWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const Inv
         {
             if (inHalfOpen(mouse.x, kVaultButtons[i], kVaultButtons[i] + 24.0f))
             {
-                drawHoverText(canvas, kVaultButtons[i], 377.0f, gameData->text(kTexts[i]));
+                drawHoverText(canvas, kVaultButtons[i], constants::kVaultHintTop, gameData->text(kTexts[i]));
             }
         }
     }
@@ -695,6 +704,8 @@ void NpcWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const Inv
         const std::string& title = gameData->text(withdrawing ? 421 : 420);
         canvas.drawText(std::floor(320.0f - canvas.textWidth(title) / 2.0f), 75.0f, title, kWhite);
         amountField.draw(canvas, 278.0f, 98.0f, 0xffd2e6ff, true, timeSeconds);
+        drawImage(canvas, overMoneyOk(mouse) ? textures[20] : textures[19], constants::kMoneyOkLeft, 98.0f, 40.0f,
+                  21.0f, 0.0f, 0.0f, 0.546875f, 0.65625f, kWhite, 1);
     }
 
     pad.draw(canvas, mouse);
@@ -780,7 +791,9 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
     case NpcEventKind::BuyAnswer:
         if (event.value != 255)
         {
-            inventory.setSlot(event.value, event.itemByteArray());
+            const ItemBytes bought = event.itemByteArray();
+            inventory.setSlot(event.value, bought);
+            window.boughtItem = itemDisplayName(itemTypeOf(bought), itemLevelOf(bought), inventory.tables);
             audio.play(kGetItemSound, 1.0f);
         }
         window.buyPending = false;
@@ -796,7 +809,7 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
             const std::string name =
                 sold ? itemDisplayName(itemTypeOf(sold->bytes), itemLevelOf(sold->bytes), inventory.tables) : "";
             const std::string amount = moneyText(fetched, window.gameData->text(kTextMoneyName));
-            result.saleLine =
+            result.moneyLine =
                 name.empty() ? formatStrings(kSoldFor, {amount}) : formatStrings(kItemSold, {name, amount});
             inventory.money = total;
             audio.play(kGetItemSound, 1.0f);
@@ -806,15 +819,41 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
     case NpcEventKind::RepairAnswer:
         if (event.amount != 0)
         {
-            inventory.money = static_cast<std::uint32_t>(event.amount);
+            const auto left = static_cast<std::uint32_t>(event.amount);
+            if (left < inventory.money)
+            {
+                result.moneyLine = formatStrings(
+                    kRepairedFor, {moneyText(inventory.money - left, window.gameData->text(kTextMoneyName))});
+            }
+            inventory.money = left;
             audio.play("Sound/iRepair.wav", 1.0f);
         }
         break;
     case NpcEventKind::VaultMoney:
         if (event.value != 0)
         {
-            window.vaultMoney = static_cast<std::uint32_t>(event.amount2);
-            inventory.money = static_cast<std::uint32_t>(event.amount);
+            const auto money = static_cast<std::uint32_t>(event.amount);
+            const auto vaultMoney = static_cast<std::uint32_t>(event.amount2);
+            const std::int64_t change = std::int64_t{money} - inventory.money;
+            // A move between the bag and the vault is no money come or gone: the vault window shows both sums.
+            const bool moved = change == std::int64_t{window.vaultMoney} - vaultMoney;
+            if (change != 0 && !moved)
+            {
+                const std::string amount =
+                    moneyText(change < 0 ? -change : change, window.gameData->text(kTextMoneyName));
+                if (change > 0)
+                {
+                    result.moneyLine = formatStrings(kMoneyReceived, {amount});
+                }
+                else
+                {
+                    result.moneyLine = window.boughtItem ? formatStrings(kItemBought, {*window.boughtItem, amount})
+                                                         : formatStrings(kMoneyPaid, {amount});
+                }
+            }
+            window.boughtItem.reset();
+            window.vaultMoney = vaultMoney;
+            inventory.money = money;
         }
         break;
     case NpcEventKind::VaultClosed:

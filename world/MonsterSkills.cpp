@@ -1,3 +1,4 @@
+// The monster skill step: per type, skill and step, the effect, particle and sound requests it makes.
 #include "world/MonsterSkills.hpp"
 
 #include "data/CharacterModels.hpp"

@@ -1,3 +1,4 @@
+// The monster and NPC effect tick: appear smoke, emitters at bones and frames, arcs, flames, lights and trails.
 #include "world/ObjectEffects.hpp"
 
 #include "data/CharacterModels.hpp"

@@ -166,7 +166,6 @@ void LoginInterface::forgetPassword()
     // No copy of a password stays in freed memory or in a form the player left.
     platform::secureWipe(passwordField.text);
     passwordField.length = 0;
-    focus = accountField.text.empty() ? 0 : 1;
 }
 
 const std::string& LoginInterface::text(int id) const

@@ -117,6 +117,7 @@ void WorldScene::handleInput(const Input& input, const FrameInfo& frame)
     leftClickOnWorld = false;
     rightClickOnWorld = false;
     worldStepReached = false;
+    wheelTaken = false;
 
     routeInput(input, frame);
 

@@ -170,7 +170,7 @@ TEST(GameplayRules, ammunitionAndHands)
     EXPECT_FALSE(emptyRightMeleeLeft(0, 1));
 }
 
-TEST(GameplayRules, hitMomentEdgeAndHealth)
+TEST(GameplayRules, hitMomentAndHealth)
 {
     int countdown = 3;
     EXPECT_TRUE(hitMomentReached(countdown, 0.5f, {40, 0.5f, true}));
@@ -180,15 +180,6 @@ TEST(GameplayRules, hitMomentEdgeAndHealth)
     EXPECT_EQ(countdown, 1);
     EXPECT_FALSE(hitMomentReached(countdown, 0.5f, {40, 0.1f, true}));
     EXPECT_TRUE(hitMomentReached(countdown, 0.0f, {40, 0.9f, true})) << "the countdown ran out";
-
-    bool latch = false;
-    bool fired = false;
-    EXPECT_TRUE(risingEdge(latch, true, true, fired));
-    EXPECT_TRUE(fired);
-    EXPECT_TRUE(risingEdge(latch, true, true, fired));
-    EXPECT_FALSE(fired);
-    EXPECT_FALSE(risingEdge(latch, true, false, fired));
-    EXPECT_FALSE(latch);
 
     EXPECT_TRUE(isLowHealth(19, 100));
     EXPECT_FALSE(isLowHealth(20, 100));

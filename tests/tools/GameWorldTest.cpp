@@ -4,6 +4,7 @@
 #include "tools/testserver/GameWorld.hpp"
 
 #include "data/ClientInfo.hpp"
+#include "data/GameData.hpp"
 #include "data/Inventory.hpp"
 #include "data/ItemRules.hpp"
 #include "data/ItemStats.hpp"
@@ -13,6 +14,7 @@
 #include "net/QuestStage.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
+#include "scenes/world/SkillTooltip.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tests/tools/WorldClient.hpp"
@@ -21,6 +23,7 @@
 #include "tools/testkit/MapWriters.hpp"
 #include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/KeptHeroes.hpp"
+#include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
@@ -30,11 +33,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace zq
@@ -514,6 +519,68 @@ TEST_F(WorldFixture, aSpentPointChangesTheCharacterWindowsValuesAtOnce)
     EXPECT_EQ(struck[0].hit.damage, hero.session.heroValuesE1()[DamageMin]);
 }
 
+// A skill deals what its tooltip quotes: the client's tooltip, from the character window's values the server sent,
+// and the server's blows against no defence span the same figures, each end included; a cast at a monster deals
+// within them, less its defence, and not one flat figure.
+TEST_F(WorldFixture, aSkillDealsWithinTheRangeItsTooltipQuotes)
+{
+    world->enter(kHeroId, test::worldCharacter("Hero", 0x00), now);
+    hero.read(*world, kHeroId);
+    GameData data;
+    data.texts = demodata::demoTexts();
+    data.skills = demodata::demoSkills();
+    const auto quoted = [&](int skill)
+    {
+        for (const SkillTooltipLine& line : skillTooltipLines(data, skill, 0, &hero.session.heroStats()))
+        {
+            int least = 0;
+            int most = 0;
+            if (std::sscanf(line.text.c_str(), "Magic damage: %d ~ %d", &least, &most) == 2)
+            {
+                return std::pair{least, most};
+            }
+        }
+        ADD_FAILURE() << "no damage row for skill " << skill;
+        return std::pair{0, 0};
+    };
+    for (const std::uint8_t skill : {std::uint8_t{1}, std::uint8_t{2}})
+    {
+        SCOPED_TRACE(int{skill});
+        const auto [least, most] = quoted(skill);
+        std::set<int> dealt;
+        for (std::uint32_t roll = 0; roll < 200; ++roll)
+        {
+            dealt.insert(rules::skillDamage(*rules::skillRule(skill), heroState().values, 0, roll));
+        }
+        ASSERT_FALSE(dealt.empty());
+        EXPECT_EQ(*dealt.begin(), least);
+        EXPECT_EQ(*dealt.rbegin(), most);
+        EXPECT_EQ(dealt.size(), static_cast<std::size_t>(most - least + 1)) << "every figure between";
+    }
+
+    const auto [least, most] = quoted(1);
+    stand(kBesideNearMonster);
+    hero.read(*world, kHeroId);
+    Monster& target = *world->monster(kNearMonster);
+    std::set<std::uint32_t> struck;
+    for (int cast = 0; cast < 20; ++cast)
+    {
+        target.life = 1000;
+        heroState().values.mana = 1000;
+        request(buildCastSkill(1, kNearMonster));
+        for (const SessionEvent& e : hero.read(*world, kHeroId))
+        {
+            if (e.kind == Kind::Hit && e.hit.targetId == kNearMonster)
+            {
+                struck.insert(e.hit.damage);
+            }
+        }
+    }
+    ASSERT_GT(struck.size(), 1u) << "one flat figure";
+    EXPECT_GE(*struck.begin(), static_cast<std::uint32_t>(std::max(1, least - target.kind->defence)));
+    EXPECT_LE(*struck.rbegin(), static_cast<std::uint32_t>(most - target.kind->defence));
+}
+
 TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
 {
     enter();
@@ -767,6 +834,9 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     HeroDealings& dealings = dealingsOf(*world, h);
     dealings.questStates[0] = 0xE7; // quests 0 and 3 not begun, 1 under way, 2 done
     dealings.kills = {{1, 1}};
+    // A ticket held for an event that has not opened yet, which gives it back as it opens.
+    dealings.eventTicket = rules::itemCode(rules::kEventTicket, 1, 0, 1);
+    dealings.eventRound = 987654;
 
     // The servers write the file as they go; new servers read it and enter the hero as it was.
     RoadCharacter stored = character("Hero");
@@ -810,6 +880,8 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     const HeroDealings& keptDealings = dealingsOf(restarted, *restarted.hero("Hero"));
     EXPECT_EQ(keptDealings.questStates, dealings.questStates) << "a quest done shows as new after the restart";
     EXPECT_EQ(keptDealings.kills, dealings.kills);
+    EXPECT_EQ(keptDealings.eventTicket, dealings.eventTicket) << "a ticket lost by a restart";
+    EXPECT_EQ(keptDealings.eventRound, dealings.eventRound);
 
     // A hero kept dead comes back where it lives again; one of no character of the account is left out.
     h.dead = true;
@@ -855,47 +927,80 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         return text;
     };
     const std::string unended = good.substr(0, good.size() - 4);
-    // Each names its line and the cheapest mend: the one line to mend or delete, which loses no other hero's bag,
-    // money, vault or quests; a block's missing lines to add (or that hero alone to give up).
-    const auto mendOrDelete = [](int line)
-    { return "mend or delete line " + std::to_string(line) + " to keep the rest"; };
+    // Each names its line and the cheapest mend, a bad line's form among it: a line the hero needs is mended to its
+    // form, never deleted (the hero would lack it); one it may lack is mended or deleted; a line of no form, and a
+    // second of a kind the hero has once, deleted. A block's missing lines are added in their forms (or that hero
+    // alone given up).
+    // The start of a mend to a form (`form` holds its closing quote and what may follow it).
+    const auto mendTo = [](int line, const std::string& form)
+    { return "mend line " + std::to_string(line) + " to the form \"" + form; };
+    const auto optional = [](const std::string& rest) { return rest + ", or delete it, to keep the rest"; };
+    const std::string values =
+        "values LEVEL POINTS EXPERIENCE NEXT STRENGTH DEXTERITY VITALITY ENERGY LIFE MANA AG\" (eleven whole numbers";
+    const std::string vault = "vault MONEY PIN NUMBER\" (PIN and NUMBER both - for a vault without a lock";
+    const std::string noForm = "delete line 8 to keep the rest of the heroes as they are (a hero's lines begin with";
     struct Case
     {
         const char* what;
         std::string text;
         int line;
         std::string says;
+        bool mendOnly = false; // the line is one the hero needs: deleting it is never offered
     };
     const Case cases[] = {
-        {"a line outside a hero", "money 5\n" + good, 1, mendOrDelete(1)},
-        {"level 0", replaced("values 2", "values 0"), 2, mendOrDelete(2)},
-        {"a value short", replaced(" 32\n", "\n"), 2, mendOrDelete(2)},
-        {"a cell off the map", replaced("130 125", "130 256"), 3, mendOrDelete(3)},
-        {"a direction beyond 7", replaced("125 1", "125 8"), 3, mendOrDelete(3)},
-        {"options of 14 bytes", replaced("0D0E", "0D"), 5, mendOrDelete(5)},
-        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6, mendOrDelete(6)},
-        {"an item of three bytes", replaced("00001400", "000014"), 6, mendOrDelete(6)},
-        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7, mendOrDelete(7)},
-        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7, mendOrDelete(7)},
-        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5, mendOrDelete(5)},
-        {"an unknown line", replaced("end", "level 5\nend"), 8, mendOrDelete(8)},
-        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8, mendOrDelete(8)},
+        {"a line outside a hero", "money 5\n" + good, 1, "delete line 1 to keep the rest of the heroes as they are"},
+        {"a name too long", replaced("hero Fine", "hero Abcdefghijk"), 1,
+         mendTo(1, "hero NAME\"") + " (a name of 1 to 10 characters) to keep every hero", true},
+        {"level 0", replaced("values 2", "values 0"), 2, mendTo(2, values), true},
+        {"a value short", replaced(" 32\n", "\n"), 2, mendTo(2, values), true},
+        {"a cell off the map", replaced("130 125", "130 256"), 3, mendTo(3, "place MAP X Y DIRECTION\""), true},
+        {"a direction beyond 7", replaced("125 1", "125 8"), 3, mendTo(3, "place MAP X Y DIRECTION\""), true},
+        {"money that is no number", replaced("money 500", "money 5OO"), 4,
+         mendTo(4, "money NUMBER\" to keep every hero as it is"), true},
+        {"options of 14 bytes", replaced("0D0E", "0D"), 5,
+         mendTo(5, "options BYTES\"") + " (15 bytes as 30 hexadecimal digits) to keep every hero", true},
+        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6,
+         optional(mendTo(6, "item SLOT BYTES\"") + " (a slot 0 to 75 that no other item line names, 4 bytes as 8 "
+                                                   "hexadecimal digits)")},
+        {"an item of three bytes", replaced("00001400", "000014"), 6, mendTo(6, "item SLOT BYTES\"")},
+        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7, mendTo(7, vault), true},
+        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7, mendTo(7, vault), true},
+        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5,
+         "delete it or line 4, the hero's first \"money\" line, to keep every hero as it is"},
+        {"an unknown line", replaced("end", "level 5\nend"), 8, noForm},
+        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8,
+         optional(mendTo(8, "quests BYTES\"") + " (50 bytes as 100 hexadecimal digits)")},
         {"the quests twice",
          replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9,
-         mendOrDelete(9)},
-        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8, mendOrDelete(8)},
-        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9, mendOrDelete(9)},
+         "delete it or line 8, the hero's first \"quests\" line"},
+        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8,
+         optional(mendTo(8, "kills QUEST COUNT\"") + " (a quest 0 to 199 that no other kill line names)")},
+        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9,
+         optional(mendTo(9, "kills QUEST COUNT\"") + " (a quest 0 to 199 that no other kill line names)")},
+        {"a ticket without its round", replaced("end", "ticket 01C00000\nend"), 8,
+         optional(mendTo(8, "ticket ROUND BYTES\"") + " (the event's round a whole number, 4 bytes as 8 hexadecimal "
+                                                      "digits)")},
+        {"two tickets", replaced("end", "ticket 5 01C00000\nticket 5 01C00000\nend"), 9,
+         "delete it or line 8, the hero's first \"ticket\" line"},
+        {"an end with more", replaced("end", "end now"), 8, mendTo(8, "end\" to keep every hero as it is"), true},
         {"no vault", replaced("vault 1000 - -\n", ""), 7,
-         "ends without its \"vault\" line (add its \"vault\" line before line 7 to keep every hero as it is, or "
-         "delete lines 1 to 7, and hero Fine alone starts afresh"},
+         "ends without its \"vault\" line (add a line \"" + vault +
+             ", else a PIN of up to 4 digits and a NUMBER of 7) before line 7 to keep every hero as it is, or delete "
+             "lines 1 to 7, and hero Fine alone starts afresh"},
+        {"no money and no vault", replaced("vault 1000 - -\n", "").replace(good.find("money"), 10, ""), 6,
+         "ends without its \"money\", \"vault\" lines (add the lines \"money NUMBER\" and \"" + vault},
         // The last line cut short, and then deleted as the first message allows: the second names the line the
         // "end" belongs on, after the last one, and what mends it.
         {"the last line cut to \"en\"", replaced("end", "en"), 8,
-         "not a hero line: \"en\" (" + mendOrDelete(8) +
-             " of the heroes as they are, and end hero Fine's block with a line \"end\""},
+         noForm + " hero, values, place, money, options, item, vault, vaultitem, quests, kills, ticket or end), and "
+                  "end hero "
+                  "Fine's block with "
+                  "a line \"end\""},
         {"no end", unended, 8, "has no \"end\" line: the file stops after line 7 (add a line \"end\" after line 7"},
         {"no end and no vault", replaced("vault 1000 - -\nend\n", ""), 7,
-         "add its \"vault\" line and a line \"end\" after line 6 to keep every hero as it is, or delete lines 1 to 6"},
+         "add the lines \"" + vault +
+             ", else a PIN of up to 4 digits and a NUMBER of 7) and \"end\" after line 6 to keep every hero as it "
+             "is, or delete lines 1 to 6"},
         {"no end before the next hero", unended + "hero Other\n", 8,
          "hero Other begins before hero Fine (from line 1) has its \"end\" line (add a line \"end\" before line 8"},
         {"a hero listed twice", good + "\n" + good, 10, "hero Fine a second time (first from line 1)"},
@@ -916,6 +1021,11 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
             const std::string said = error.what();
             EXPECT_NE(said.find("heroes.txt:" + std::to_string(c.line) + ": "), std::string::npos) << said;
             EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            if (c.mendOnly)
+            {
+                EXPECT_EQ(said.find("delete line " + std::to_string(c.line)), std::string::npos) << said;
+                EXPECT_EQ(said.find("delete it"), std::string::npos) << said;
+            }
             // --reset would remove the installed game with the heroes: the message names the one file to move, and
             // what moving it loses.
             EXPECT_NE(said.find("move " + file.string() + " aside"), std::string::npos) << said;

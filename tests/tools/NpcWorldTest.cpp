@@ -16,6 +16,7 @@
 #include "tools/testkit/QuestWriters.hpp"
 #include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/NpcRules.hpp"
+#include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
@@ -301,10 +302,20 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     ASSERT_EQ(goods.items.size(), rules::shopGoods().size());
     EXPECT_EQ(goods.items[4].slot, 4);
     EXPECT_EQ(goods.items[4].item[0], rules::kEventTicket & 0xFF);
+    // The price list prices the goods of the item table's money; the potions, priced by their value byte, are
+    // left to the client's rule, which counts a stack's units.
     const std::vector<PriceEntry>& prices = npcEvent(opened, NpcEventKind::PriceList)->prices;
-    ASSERT_EQ(prices.size(), goods.items.size());
-    EXPECT_EQ(prices[4].type, rules::kEventTicket);
-    EXPECT_EQ(prices[4].buyPrice, rules::buyPrice(rules::kEventTicket));
+    ASSERT_EQ(prices.size(), goods.items.size() - 2);
+    EXPECT_EQ(prices[2].type, rules::kEventTicket);
+    EXPECT_EQ(prices[2].buyPrice, 120);
+    const ItemPrices listed{prices, {}};
+    const std::vector<ItemDefinition> table = demodata::demoItems();
+    // What the client quotes for an item in the shop's window (buying) or in the bag (selling).
+    const auto quote = [&](const ItemCode& code, int mode)
+    {
+        const ItemDefinition& definition = table[static_cast<std::size_t>(rules::itemType(code))];
+        return itemPrice(decodeItem(code, definition, nullptr), definition, mode, listed, nullptr);
+    };
 
     // A ticket: into the bag's first free cell after the two potions, the money lower by its price.
     const std::uint32_t money = heroState().money;
@@ -313,8 +324,13 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(bought[0].npc.kind, NpcEventKind::BuyAnswer);
     EXPECT_EQ(bought[0].npc.value, kNpcBag + 2);
     EXPECT_EQ(bought[0].npc.itemByteArray()[0], rules::kEventTicket & 0xFF);
-    EXPECT_EQ(moneyOf(bought), money - rules::buyPrice(rules::kEventTicket));
+    EXPECT_EQ(moneyOf(bought), money - 120);
+    EXPECT_EQ(quote(goods.items[4].item, 0), 120u);
     EXPECT_EQ(heroState().items.count(kNpcBag + 2), 1u);
+    // A potion at the price the shop's window quotes for it.
+    bought = send(buildBuyItem(0));
+    EXPECT_EQ(moneyOf(bought), money - 120 - 30);
+    EXPECT_EQ(quote(goods.items[0].item, 0), 30u);
 
     // Too little money, or no room: refused, and a line in the chat says which.
     heroState().money = 10;
@@ -334,13 +350,28 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(bought[1].noticeText, "Your bag has no room for that.");
     EXPECT_EQ(npcEvent(send(buildBuyItem(99)), NpcEventKind::BuyAnswer)->value, 255) << "no good there";
 
-    // Selling: a third of the price; the sword in the hand must come off first.
-    give(kNpcBag + 2, item(rules::kEventTicket));
-    const std::vector<SessionEvent> sold = send(buildSellItem(kNpcBag + 2));
-    EXPECT_EQ(sold[0].npc.kind, NpcEventKind::SellAnswer);
-    EXPECT_EQ(sold[0].npc.value, 1);
-    EXPECT_EQ(static_cast<std::uint32_t>(sold[0].npc.amount), 100'000 + rules::sellPrice(rules::kEventTicket));
-    EXPECT_EQ(heroState().items.count(kNpcBag + 2), 0u);
+    // Selling: what the client's tooltip quotes, a third of the price; a stack of potions the price of its units.
+    struct Sale
+    {
+        const char* what;
+        ItemCode item;
+        std::uint32_t fetches;
+    };
+    for (const Sale& sale :
+         {Sale{"a ticket", item(rules::kEventTicket), 40}, Sale{"a potion", item(rules::kHealingPotion), 10},
+          Sale{"two potions", item(rules::kHealingPotion, 0, 2), 20},
+          Sale{"three mana potions", item(rules::kManaPotion, 0, 3), 30}})
+    {
+        SCOPED_TRACE(sale.what);
+        heroState().money = 100'000;
+        give(kNpcBag + 2, sale.item);
+        const std::vector<SessionEvent> sold = send(buildSellItem(kNpcBag + 2));
+        EXPECT_EQ(sold[0].npc.kind, NpcEventKind::SellAnswer);
+        EXPECT_EQ(sold[0].npc.value, 1);
+        EXPECT_EQ(static_cast<std::uint32_t>(sold[0].npc.amount), 100'000 + sale.fetches);
+        EXPECT_EQ(quote(sale.item, 1), sale.fetches);
+        EXPECT_EQ(heroState().items.count(kNpcBag + 2), 0u);
+    }
     // Refused, the item stays, and a line in the chat says why: a worn one, and one the shop gives nothing for.
     give(kNpcBag + 2, item(rules::kSunStone));
     for (const auto& [slot, why] :
@@ -1016,6 +1047,84 @@ TEST_F(NpcFixture, theEventsTimerTicketAndEntryNoticeAgreeAndANewRoundSendsTheTi
     EXPECT_EQ(timersAt(next), 1800) << "the new round's first tick";
     EXPECT_EQ(timersAt(next + 500), -1) << "once a round";
     EXPECT_EQ(timersAt(next + round + 20), 1800);
+}
+
+// The hunt is not held in this world: as the round it was entered for opens, the ticket goes back to the bag with
+// a word, once, as it was (its level too). A full bag keeps it owed, said once, until there is room; a hero away
+// from the world finds it in the bag on return.
+TEST_F(NpcFixture, anEntrysTicketComesBackWithAWordAsItsEventOpens)
+{
+    const Millis round = Millis{rules::kEventEverySeconds} * 1000;
+    const ItemCode ticket = item(rules::kEventTicket, 1);
+    const auto enterHunt = [&]
+    {
+        give(kNpcBag + 2, ticket);
+        talk(rules::kHerald);
+        ASSERT_EQ(eventNotice(send(buildEventEntry90(kNpcBag + 2, 12)), EventNoticeKind::Answer90)->value,
+                  rules::kEntryAccepted);
+        ASSERT_FALSE(heroState().items.contains(kNpcBag + 2));
+    };
+    const auto at = [&](Millis when)
+    {
+        now = when;
+        world->tick(now);
+        return hero.read(*world, kNpcHeroId);
+    };
+    const auto ticketsInBag = [&]
+    {
+        return std::count_if(heroState().items.begin(), heroState().items.end(),
+                             [&](const auto& entry) { return entry.second == ticket; });
+    };
+    const std::string back = "The Goblin Hunt is not held here: your ticket is back in your bag.";
+
+    enterHunt();
+    const Millis opening = (now / round + 1) * round;
+    EXPECT_EQ(findEvent(at(opening - 1), Kind::ItemPlaced), nullptr) << "not before it opens";
+    EXPECT_EQ(ticketsInBag(), 0);
+    std::vector<SessionEvent> events = at(opening);
+    const SessionEvent* placed = findEvent(events, Kind::ItemPlaced);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(heroState().items.at(placed->placed.slot), ticket);
+    ASSERT_NE(findEvent(events, Kind::Notice), nullptr);
+    EXPECT_EQ(findEvent(events, Kind::Notice)->noticeText, back);
+    EXPECT_EQ(ticketsInBag(), 1);
+    EXPECT_EQ(findEvent(at(opening + 500), Kind::ItemPlaced), nullptr) << "once";
+    EXPECT_EQ(ticketsInBag(), 1);
+
+    // A full bag: the ticket waits, said once, and comes as soon as a place is free.
+    heroState().items.erase(placed->placed.slot);
+    enterHunt();
+    const std::map<int, ItemCode> before = heroState().items;
+    for (int slot = kNpcBag; slot < kNpcBag + 64; ++slot)
+    {
+        if (bagPlace(heroState(), rules::kHealingPotion))
+        {
+            give(*bagPlace(heroState(), rules::kHealingPotion), item(rules::kHealingPotion));
+        }
+    }
+    ASSERT_FALSE(bagPlace(heroState(), rules::kEventTicket));
+    events = at(opening + round);
+    EXPECT_EQ(findEvent(events, Kind::ItemPlaced), nullptr);
+    ASSERT_NE(findEvent(events, Kind::Notice), nullptr);
+    EXPECT_EQ(findEvent(events, Kind::Notice)->noticeText,
+              "The Goblin Hunt is not held here: make room in your bag for your ticket.");
+    EXPECT_EQ(findEvent(at(opening + round + 500), Kind::Notice), nullptr) << "said once";
+    heroState().items = before;
+    events = at(opening + round + 1000);
+    ASSERT_NE(findEvent(events, Kind::ItemPlaced), nullptr);
+    EXPECT_EQ(findEvent(events, Kind::Notice)->noticeText, back);
+    EXPECT_EQ(ticketsInBag(), 1);
+
+    // Away from the world as it opens: the ticket is in the bag on return.
+    heroState().items.erase(findEvent(events, Kind::ItemPlaced)->placed.slot);
+    enterHunt();
+    world->leave(kNpcHeroId);
+    now = opening + 2 * round;
+    world->tick(now);
+    EXPECT_EQ(ticketsInBag(), 1);
+    enter();
+    EXPECT_EQ(findEvent(at(now + 500), Kind::ItemPlaced), nullptr) << "given once";
+    EXPECT_EQ(ticketsInBag(), 1);
 }
 
 TEST_F(NpcFixture, theArchersNextTalkOpensItsCodePageWhereTheCodePaysOnceAndAnyOtherIsRefused)

@@ -134,7 +134,16 @@ protected:
         EXPECT_FALSE(npc.moneyDialogOpen);
     }
 
+    /// The money dialog's OK button, drawn plain and lit under the mouse.
+    static bool addOkPictures(zq::TextureCache& cache)
+    {
+        cache.addFlat("Interface/ok.jpg", 64, 32, 1, 0xff00a000);
+        cache.addFlat("Interface/ok2.jpg", 64, 32, 1, 0xff00ff00);
+        return true;
+    }
+
     zq::ItemPrices prices;
+    bool okPictures = addOkPictures(textures);
     zq::NpcWindow npc{textures, tables.gameData(), prices};
     zq::UiMouse mouse;
 };
@@ -237,11 +246,67 @@ TEST_F(NpcWindowTest, aDropSellsOnlyInsideTheSellingArea)
         const zq::NpcEventResult result = zq::applyNpcEvent(
             zq::NpcEvent{.kind = zq::NpcEventKind::SellAnswer, .value = a.value, .amount = static_cast<int>(a.total)},
             0, npc, window, session, audio);
-        EXPECT_EQ(result.saleLine, a.line);
+        EXPECT_EQ(result.moneyLine, a.line);
         EXPECT_FALSE(window.hand.has_value());
         EXPECT_FALSE(window.waiting);
         EXPECT_EQ(window.money, a.money);
         EXPECT_EQ(window.inventory.item(bag(1, 1)) != nullptr, a.held && a.value == 0) << "back in the bag";
+    }
+}
+
+// Money that comes or goes by a purchase, a repair or the money update alone (a reward, a price, a fee, a trade) is
+// worded for the chat as a sale is; a move between the bag and the vault, a refusal and an unchanged sum say nothing.
+TEST_F(NpcWindowTest, moneyThatComesOrGoesIsWordedAsASaleIs)
+{
+    openShop(true);
+    const ItemBytes sword = item(zq::test::kSword, 2, 10);
+    const auto update = [](int flag, std::uint32_t money, std::uint32_t vault)
+    {
+        return zq::NpcEvent{.kind = zq::NpcEventKind::VaultMoney,
+                            .value = flag,
+                            .amount = static_cast<int>(money),
+                            .amount2 = static_cast<int>(vault)};
+    };
+    const zq::NpcEvent bought{
+        .kind = zq::NpcEventKind::BuyAnswer,
+        .value = bag(2, 0),
+        .itemBytes = static_cast<std::uint32_t>(sword[0] | sword[1] << 8 | sword[2] << 16 | sword[3] << 24)};
+    struct Case
+    {
+        const char* what;
+        std::vector<zq::NpcEvent> events; // the last one's line is read
+        std::optional<std::string> line;
+        std::uint32_t money;
+    };
+    const Case cases[] = {
+        {"a reward", {update(1, 1200, 500)}, "Received 200 T224.", 1200},
+        {"a price or a fee", {update(1, 900, 500)}, "Paid 100 T224.", 900},
+        {"a purchase", {bought, update(1, 970, 500)}, "Kris +2 bought for 30 T224.", 970},
+        {"a later payment", {bought, update(1, 1000, 500), update(1, 990, 500)}, "Paid 10 T224.", 990},
+        {"into the vault", {update(1, 900, 600)}, std::nullopt, 900},
+        {"out of the vault", {update(1, 1100, 400)}, std::nullopt, 1100},
+        {"the sum unchanged", {update(1, 1000, 500)}, std::nullopt, 1000},
+        {"a refused move", {update(0, 5000, 0)}, std::nullopt, 1000},
+        {"a repair",
+         {zq::NpcEvent{.kind = zq::NpcEventKind::RepairAnswer, .amount = 880}},
+         "Repaired for 120 T224.",
+         880},
+        {"a repair not paid", {zq::NpcEvent{.kind = zq::NpcEventKind::RepairAnswer, .amount = 0}}, std::nullopt, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        window.money = 1000;
+        npc.vaultMoney = 500;
+        npc.boughtItem.reset();
+        window.inventory.take(bag(2, 0));
+        zq::NpcEventResult result;
+        for (const zq::NpcEvent& event : c.events)
+        {
+            result = zq::applyNpcEvent(event, 251, npc, window, session, audio);
+        }
+        EXPECT_EQ(result.moneyLine, c.line);
+        EXPECT_EQ(window.money, c.money);
     }
 }
 
@@ -380,6 +445,47 @@ TEST_F(NpcWindowTest, moneyAmountsAreCheckedBeforeTheyGoOut)
     dialogFrame({keys::kEscape}, "12ab3");
     EXPECT_TRUE(npc.moneyDialogOpen);
     EXPECT_EQ(npc.amountField.text, "123");
+}
+
+// The money dialog's OK button beside its field confirms as Enter does; a click beside it is used up and confirms
+// nothing.
+TEST_F(NpcWindowTest, theMoneyDialogsOkButtonConfirms)
+{
+    npc.open(2, false);
+    npc.vaultMoney = 500;
+    const zq::Texture* ok = npc.textures[19];
+    const zq::Texture* okLit = npc.textures[20];
+    ASSERT_NE(ok, okLit);
+    struct Case
+    {
+        zq::Vec2 at;
+        bool confirms;
+    };
+    const Case cases[] = {{{373.0f, 98.0f}, true},   {{412.9f, 118.9f}, true}, {{372.9f, 105.0f}, false},
+                          {{413.0f, 105.0f}, false}, {{390.0f, 97.9f}, false}, {{390.0f, 119.0f}, false}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(clickAt(340.0f, 400.0f));
+        dialogFrame({}, "40");
+        playedSounds();
+        mouse = zq::UiMouse{};
+        mouse.x = c.at.x;
+        mouse.y = c.at.y;
+        canvas.calls.clear();
+        npc.prepareOverlay(canvas, mouse, window, 0.0);
+        const auto images = callsOf(zq::UiCall::Kind::Image);
+        ASSERT_FALSE(images.empty());
+        EXPECT_TRUE(zq::test::sameRect(images.back().rect, {373.0f, 98.0f, 40.0f, 21.0f})) << images.back().rect;
+        EXPECT_EQ(images.back().texture, c.confirms ? okLit : ok) << c.at.x << ", " << c.at.y;
+
+        dialogFrame({}, {}, c.at);
+        EXPECT_FALSE(mouse.clicked);
+        EXPECT_EQ(npc.moneyDialogOpen, !c.confirms) << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(sent(), c.confirms ? std::vector<Frame>{moneyFrame(1, 40)} : std::vector<Frame>{})
+            << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(playedSounds().size(), c.confirms ? 1u : 0u);
+        npc.moneyDialogOpen = false;
+    }
 }
 
 TEST_F(NpcWindowTest, aLockedVaultWithdrawsMoneyOnceOnThePinAnswer)
@@ -702,6 +808,51 @@ TEST_F(NpcWindowTest, theDemoTextsOfTheShopAndTheVaultNeitherOverlapNorLeaveTheP
                                       << "\"";
             }
         }
+    }
+}
+
+// The hints of the vault's three buttons stand under them, inside the panel and over none of its words: above the
+// buttons, the deposit's hint covered the fee's label.
+TEST_F(NpcWindowTest, theVaultButtonsHintsCoverNoneOfThePanelsWords)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    for (std::size_t id = 0; id < demo.size(); ++id)
+    {
+        tables.text(static_cast<int>(id), demo[id]);
+    }
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    npc.open(2, false);
+    npc.vaultMoney = 1234567;
+    game->calls.clear();
+    npc.prepare(*game, zq::UiMouse{}, window);
+    std::vector<zq::UiCall> words;
+    std::copy_if(game->calls.begin(), game->calls.end(), std::back_inserter(words),
+                 [](const zq::UiCall& c) { return c.kind == zq::UiCall::Kind::Text; });
+    ASSERT_TRUE(std::any_of(words.begin(), words.end(), [&](const zq::UiCall& c) { return c.text == demo[266]; }));
+    for (const auto& [x, text] : {std::pair{290.0f, 235}, std::pair{340.0f, 236}, std::pair{390.0f, 242}})
+    {
+        mouse = zq::UiMouse{};
+        mouse.x = x;
+        mouse.y = 400.0f;
+        game->calls.clear();
+        npc.prepareOverlay(*game, mouse, window, 0.0);
+        ASSERT_FALSE(game->calls.empty()) << text;
+        bool named = false;
+        for (const zq::UiCall& hint : game->calls)
+        {
+            named = named || hint.text == demo[static_cast<std::size_t>(text)];
+            const zq::UiRect& a = hint.rect;
+            EXPECT_GE(a.y, 414.0f) << text << ": under the buttons";
+            EXPECT_LE(a.y + a.height, 433.0f) << text << ": inside the panel";
+            for (const zq::UiCall& word : words)
+            {
+                const zq::UiRect& b = word.rect;
+                const bool overlap =
+                    a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+                EXPECT_FALSE(overlap) << text << " over \"" << word.text << "\"";
+            }
+        }
+        EXPECT_TRUE(named) << text;
     }
 }
 
