@@ -113,12 +113,12 @@ export ZQ_DEMO_PLAY=1 ZQ_DEMO_ACCOUNT=demo ZQ_DEMO_PASSWORD=demo1234 ZQ_DEMO_NPC
 export ZQ_DEMO_FLOOD="${ZQ_SOAK_FLOOD:-0}"
 unset ZQ_DEMO_TOUR ZQ_DEMO_QUIT ZQ_DEMO_RECONNECT ZQ_DEMO_CLOCK ZQ_DEMO_SOAK ZQ_DEMO_MACRO
 # Sanitizer builds: the system libraries' leaks left out as in the tests; the software GL driver's own threads
-# sync in ways the thread sanitizer cannot see.
+# sync in ways the thread sanitizer cannot see, so its races are left out whatever options the caller gave.
 printf 'race:swrast_dri.so\nrace:libgallium\n' >"$work/tsan.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1:suppressions=$work/tsan.supp}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}:suppressions=$work/tsan.supp"
 ulimit -c unlimited 2>/dev/null || true
 
 servers=""
