@@ -74,6 +74,8 @@ stage "build (clang: address + undefined sanitizers, fuzzer hooks; tests, benchm
 # Warnings are errors in every build (ZQ_WERROR). Clang reports here what GCC's -Wshadow does for a lambda's
 # parameter or local over a local it does not capture and a constructor's parameter over a member (-Wshadow-all,
 # cmake/ZqHelpers.cmake); what GCC alone reports it reports in the thread-sanitizer stage below, for every program.
+# The configure stops when a test program links a library above its folder's layer (zq_check_test_layers in
+# cmake/ZqHelpers.cmake), naming the program and the chain of links that brings the library in.
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
