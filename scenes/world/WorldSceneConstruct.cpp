@@ -11,6 +11,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCamera.hpp"
+#include "scenes/world/WorldSceneCharacterInfo.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
@@ -72,9 +73,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       cursorPushed(services.textureCache.get("Interface/CursorPush.tga", false)), messageBox(services.textureCache),
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
-      optionsWindow(services.textureCache), miniMap(services.textureCache),
-      questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
-      npcWindow(services.textureCache, services.gameData, itemPrices),
+      characterSheet(std::make_unique<CharacterSheetState>()), optionsWindow(services.textureCache),
+      miniMap(services.textureCache), questWindows(services.textureCache, services.gameData),
+      killQuests(std::make_unique<KillQuestState>()), npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),
       talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),

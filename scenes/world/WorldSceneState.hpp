@@ -26,7 +26,6 @@
 #include "graphics/Sprite.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
-#include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/PendingHit.hpp"
@@ -327,8 +326,9 @@ struct WorldSceneState
     std::unique_ptr<GroundItemState> groundItemState;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
-    CharacterInfo characterInfo; ///< refilled before every use
-    CharacterInfoTextCache characterInfoCache;
+    /// The hero's values for the character window and the texts made from them (WorldSceneCharacterInfo.hpp).
+    struct CharacterSheetState;
+    std::unique_ptr<CharacterSheetState> characterSheet;
     InfoPanel infoPanel;
     OptionsWindow optionsWindow;
     MapView miniMap;
