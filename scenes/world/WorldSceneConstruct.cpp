@@ -24,6 +24,7 @@
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 
 #include <exception>
 #include <random>
@@ -84,8 +85,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       leanCursor(services.textureCache.get("Interface/CursorLeanAgainst.tga", false)),
       getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
-      socialBoxes(services.textureCache), gameMenu(services.textureCache, {381, 382, 383, 385, 384}),
-      leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache), archerWindow(services.textureCache),
+      socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
+      gameMenu(services.textureCache, {381, 382, 383, 385, 384}), leaving(std::make_unique<LeaveState>()),
+      eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache), eventMaps(std::make_unique<EventMapState>()),

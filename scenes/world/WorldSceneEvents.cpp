@@ -201,8 +201,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         const bool trading = tradeWindow.isOpen;
         if (trading)
         {
-            TradeContext trade = tradeContext();
-            tradeFlow.onItemMoved(answer.destination, answer.slot, answer.item, trade);
+            tradeItemMoved(answer);
         }
         else
         {

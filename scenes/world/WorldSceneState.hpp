@@ -33,7 +33,6 @@
 #include "scenes/world/SkillList.hpp"
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
-#include "ui/GuildMarkCache.hpp"
 #include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
@@ -47,6 +46,7 @@
 #include "windows/CharacterWindow.hpp"
 #include "windows/EventTimerWindow.hpp"
 #include "windows/EventWindows.hpp"
+#include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
 #include "windows/InfoPanel.hpp"
 #include "windows/InventoryWindow.hpp"
@@ -56,9 +56,7 @@
 #include "windows/QuestWindows.hpp"
 #include "windows/RivaruVadiviWindow.hpp"
 #include "windows/SocialBoxes.hpp"
-#include "windows/SocialWindows.hpp"
 #include "windows/TeleportWindow.hpp"
-#include "windows/TradeFlow.hpp"
 #include "windows/TradeWindow.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
@@ -356,9 +354,9 @@ struct WorldSceneState
     TradeWindow tradeWindow;
     SocialBoxes socialBoxes;
     GuildRegistry guildRegistry;
-    GuildMarkCache guildMarks;
-    SocialWindows socialWindows;
-    TradeFlow tradeFlow;
+    /// The guild marks' pictures and the party, guild and trade flows (WorldSceneSocial.hpp).
+    struct SocialState;
+    std::unique_ptr<SocialState> socialFlows;
     // 28. The game menu.
     MenuBox gameMenu;
     // 29. Sky, clear colour, sky timer, quit flag, the ways out, tray notice and the scene time.

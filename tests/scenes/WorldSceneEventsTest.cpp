@@ -12,6 +12,7 @@
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "ui/MessageBox.hpp"
@@ -482,9 +483,10 @@ TEST(WorldSceneEvents, everyAnswerStillAwaitedIsForgottenAtALossAndAtAnEntry)
              s.testState().tradeWindow.open("Tamsin", 10, 0);
              s.testState().inventory.trading = true;
              s.testState().inventory.waiting = true;
-             s.testState().tradeFlow.deferredEnd = 1;
+             s.testState().socialFlows->trade.deferredEnd = 1;
          },
-         [](const WorldScene& s) { return s.testState().tradeFlow.deferredEnd || s.testState().tradeWindow.isOpen; }},
+         [](const WorldScene& s)
+         { return s.testState().socialFlows->trade.deferredEnd || s.testState().tradeWindow.isOpen; }},
     };
     for (const Row& row : rows)
     {
