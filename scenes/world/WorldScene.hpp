@@ -52,6 +52,7 @@ namespace zq
 struct FrameInfo;
 class Hero;
 class Input;
+struct MoveRequirements;
 struct QuestProgressLine;
 struct RenderView;
 struct SocialContext;

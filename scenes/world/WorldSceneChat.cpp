@@ -16,6 +16,7 @@
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -291,13 +292,13 @@ std::optional<UiRect> WorldScene::topLeftListBand() const
         const UiRect list{0.0f, 0.0f, 5.0f + width, 5.0f + height};
         band = band ? UiRect{0.0f, 0.0f, std::max(band->width, list.width), std::max(band->height, list.height)} : list;
     };
-    if (teleportWindow.enabled && teleportWindow.open)
+    if (cornerWindows->teleportWindow.enabled && cornerWindows->teleportWindow.open)
     {
-        widen(TeleportWindow::kWidth, teleportWindow.height);
+        widen(TeleportWindow::kWidth, cornerWindows->teleportWindow.height);
     }
-    if (eventTimer.open)
+    if (cornerWindows->eventTimer.open)
     {
-        widen(EventTimerWindow::kWidth, eventTimer.height());
+        widen(EventTimerWindow::kWidth, cornerWindows->eventTimer.height());
     }
     return band;
 }

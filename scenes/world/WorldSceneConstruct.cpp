@@ -13,6 +13,7 @@
 #include "scenes/world/WorldSceneCamera.hpp"
 #include "scenes/world/WorldSceneCharacterInfo.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
@@ -88,8 +89,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
       gameMenu(services.textureCache, {381, 382, 383, 385, 384}), leaving(std::make_unique<LeaveState>()),
       eventWindows(services.textureCache), archerWindow(services.textureCache),
-      acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
-      statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
+      cornerWindows(std::make_unique<CornerWindowState>()), acceptBox(services.textureCache, services.gameData),
+      fireworks(services.textureCache), statusMarkers(services.textureCache),
+      eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache), eventMaps(std::make_unique<EventMapState>()),
       cameraStep(std::make_unique<CameraStepState>()), hotKeys(std::make_unique<HotKeyState>()),
       heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>()),

@@ -9,6 +9,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
@@ -128,8 +129,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         }
         return;
     case Kind::MoveList:
-        teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
-        teleportWindow.setEntries(std::move(event.moveList));
+        cornerWindows->teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
+        cornerWindows->teleportWindow.setEntries(std::move(event.moveList));
         return;
     case Kind::Weather:
         rainTarget = event.code;

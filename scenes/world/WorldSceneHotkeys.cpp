@@ -17,6 +17,7 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
 
 #include <algorithm>
@@ -176,14 +177,14 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
 void WorldScene::closeOtherToggleWindows(int keep)
 {
     Audio& audio = services.audio;
-    if (keep != kTeleportWindow && teleportWindow.open)
+    if (keep != kTeleportWindow && cornerWindows->teleportWindow.open)
     {
-        teleportWindow.open = false;
+        cornerWindows->teleportWindow.open = false;
         audio.play(kClickSound);
     }
-    if (keep != kEventTimer && eventTimer.open)
+    if (keep != kEventTimer && cornerWindows->eventTimer.open)
     {
-        eventTimer.open = false;
+        cornerWindows->eventTimer.open = false;
         audio.play(kClickSound);
     }
     if (keep != kMapWindow && miniMap.visible)
@@ -196,18 +197,18 @@ void WorldScene::closeOtherToggleWindows(int keep)
 void WorldScene::handleToggleKeys(const Input& input)
 {
     Audio& audio = services.audio;
-    teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
+    cornerWindows->teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
     const bool entry = textEntryActive() || chatLineHadKeys;
     const bool side = sideWindowOpen();
     const bool free = !entry && !side;
 
     if (input.pressed[keys::letter('M')])
     {
-        if (free && teleportWindow.enabled)
+        if (free && cornerWindows->teleportWindow.enabled)
         {
             closeOtherToggleWindows(kTeleportWindow);
         }
-        teleportWindow.handleClick(entry, side, audio);
+        cornerWindows->teleportWindow.handleClick(entry, side, audio);
     }
     if (input.pressed[keys::letter('H')])
     {
@@ -215,7 +216,7 @@ void WorldScene::handleToggleKeys(const Input& input)
         {
             closeOtherToggleWindows(kEventTimer);
         }
-        eventTimer.handleClick(entry, side, audio);
+        cornerWindows->eventTimer.handleClick(entry, side, audio);
     }
     if (input.pressed[keys::kTab])
     {

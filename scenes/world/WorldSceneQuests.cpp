@@ -17,6 +17,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
@@ -295,7 +296,7 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     settings.miniMapZoom = mapSettings[1];
     bool listUsed = false;
     const std::optional<std::string> moveLine =
-        handleMoveListMouse(teleportWindow, mouse, side, moveContext(), listUsed);
+        handleMoveListMouse(cornerWindows->teleportWindow, mouse, side, moveContext(), listUsed);
     used = listUsed || used;
     if (clickPending && used && !mouse.clicked)
     {
@@ -385,11 +386,11 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
             const Vec3 own = heroMovement.positionAt(t);
             miniMap.draw(canvas, mouse, services.gameData, mapSettings, own.x / 100.0f, own.y / 100.0f, mapMarkers);
         }
-        teleportWindow.prepare(canvas, mouse, moveContext());
+        cornerWindows->teleportWindow.prepare(canvas, mouse, moveContext());
     }
-    if (eventTimer.open && (!standAside || boxHoldingInput == ModalBox::Event))
+    if (cornerWindows->eventTimer.open && (!standAside || boxHoldingInput == ModalBox::Event))
     {
-        eventTimer.prepare(canvas, mouse, frameClock);
+        cornerWindows->eventTimer.prepare(canvas, mouse, frameClock);
     }
 }
 

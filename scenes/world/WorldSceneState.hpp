@@ -44,7 +44,6 @@
 #include "windows/AcceptBox.hpp"
 #include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
-#include "windows/EventTimerWindow.hpp"
 #include "windows/EventWindows.hpp"
 #include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
@@ -56,7 +55,6 @@
 #include "windows/QuestWindows.hpp"
 #include "windows/RivaruVadiviWindow.hpp"
 #include "windows/SocialBoxes.hpp"
-#include "windows/TeleportWindow.hpp"
 #include "windows/TradeWindow.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
@@ -379,8 +377,9 @@ struct WorldSceneState
     // 30-31. The event windows; their schedule holds the event level ranges.
     EventWindows eventWindows;
     RivaruVadiviWindow archerWindow;
-    TeleportWindow teleportWindow;
-    EventTimerWindow eventTimer;
+    /// The move list and the event timer at the top left (WorldSceneCornerWindows.hpp).
+    struct CornerWindowState;
+    std::unique_ptr<CornerWindowState> cornerWindows;
     AcceptBox acceptBox;
     // 32. The castle gate.
     CastleGateEffect castleGate;

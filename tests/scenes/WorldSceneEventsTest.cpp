@@ -8,6 +8,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -362,8 +363,8 @@ TEST(WorldSceneEvents, theInventoryAndTheMoveListReachTheirWindows)
     SessionEvent moves(Kind::MoveList, 0, {});
     moves.moveList.resize(2);
     on.deliver({std::move(moves), SessionEvent(Kind::Weather, 7, {})});
-    EXPECT_TRUE(scene.testState().teleportWindow.enabled);
-    EXPECT_EQ(scene.testState().teleportWindow.entries.size(), 2u);
+    EXPECT_TRUE(scene.testState().cornerWindows->teleportWindow.enabled);
+    EXPECT_EQ(scene.testState().cornerWindows->teleportWindow.entries.size(), 2u);
     EXPECT_EQ(scene.testState().rainTarget, 7);
 }
 
@@ -939,7 +940,8 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          {
              return worldBoxStage(
                  true, [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
-                 [](const WorldScene& s) { return s.testState().eventTimer.open; }, WorldBox::PartyRequest);
+                 [](const WorldScene& s) { return s.testState().cornerWindows->eventTimer.open; },
+                 WorldBox::PartyRequest);
          },
          true},
         {"the help, then a party request",
@@ -1062,7 +1064,7 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
          [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
          [](const std::vector<UiCall>& calls, const WorldScene&)
          { return std::any_of(calls.begin(), calls.end(), [](const UiCall& call) { return call.text == "EVENT"; }); },
-         [](const WorldScene& s) { return s.testState().eventTimer.open; },
+         [](const WorldScene& s) { return s.testState().cornerWindows->eventTimer.open; },
          {0.0f, 0.0f},
          true},
     };
@@ -1434,7 +1436,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     EXPECT_FALSE(scene.testState().chatInput.open);
     EXPECT_NE(scene.testState().chatInput.whisperOn, whisper);
     EXPECT_FALSE(scene.testState().partyWindow.open);
-    EXPECT_FALSE(scene.testState().eventTimer.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
     std::vector<std::uint8_t> opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
     EXPECT_FALSE(sent(opcodes, kPartyList));
@@ -1443,7 +1445,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     on.input(frameWith({keys::kReturn, kP, kQ, kH}, "pqh"));
     EXPECT_TRUE(scene.testState().chatInput.open);
     EXPECT_FALSE(scene.testState().partyWindow.open);
-    EXPECT_FALSE(scene.testState().eventTimer.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
     opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
     EXPECT_FALSE(sent(opcodes, kPartyList));
@@ -1452,7 +1454,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     on.input(frameWith({keys::kReturn}, ""));
     ASSERT_FALSE(scene.testState().chatInput.open);
     on.input(frameWith({kH}, "h"));
-    EXPECT_TRUE(scene.testState().eventTimer.open);
+    EXPECT_TRUE(scene.testState().cornerWindows->eventTimer.open);
     on.input(frameWith({kP, kQ}, "pq"));
     EXPECT_TRUE(scene.testState().partyWindow.open);
     opcodes = sentOpcodes();
@@ -1553,11 +1555,11 @@ TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheL
         {"the event timer's closing line, an event window",
          [](EventScene& on)
          {
-             EventTimerWindow& timer = on.scene->testState().eventTimer;
+             EventTimerWindow& timer = on.scene->testState().cornerWindows->eventTimer;
              timer.open = true;
              return Point{50.0f, timer.height() - 5.0f};
          },
-         Input{}, true, [](const WorldSceneState& s) { return !s.eventTimer.open; }},
+         Input{}, true, [](const WorldSceneState& s) { return !s.cornerWindows->eventTimer.open; }},
         {"the character window's close button, a side window",
          [](EventScene& on)
          {
@@ -1721,10 +1723,11 @@ TEST(WorldSceneInput, aClickThatAWindowsRowTookNeverReachesTheWorld)
         {"the move list, a side window", 8.0f, 8.0f,
          [&](bool shown)
          {
-             s.teleportWindow.enabled = true;
-             s.teleportWindow.open = shown;
+             s.cornerWindows->teleportWindow.enabled = true;
+             s.cornerWindows->teleportWindow.open = shown;
          }},
-        {"the event timer, an event window", 20.0f, 10.0f, [&](bool shown) { s.eventTimer.open = shown; }},
+        {"the event timer, an event window", 20.0f, 10.0f,
+         [&](bool shown) { s.cornerWindows->eventTimer.open = shown; }},
     };
     for (const Case& c : cases)
     {
@@ -1837,7 +1840,7 @@ TEST(WorldSceneInput, anEnterThatClosesTheEventBoxsTableLeavesTheFramesLettersHo
         on.input(keys);
         EXPECT_EQ(s.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
         EXPECT_EQ(s.chatInput.open, c.chatOpens);
-        EXPECT_EQ(s.eventTimer.open, !c.chatOpens);
+        EXPECT_EQ(s.cornerWindows->eventTimer.open, !c.chatOpens);
     }
 }
 

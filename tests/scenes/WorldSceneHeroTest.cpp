@@ -6,6 +6,7 @@
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -561,19 +562,19 @@ TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
 
     scene.testState().chatInput.open = true;
     on.input(keys({keys::letter('M')}));
-    EXPECT_FALSE(scene.testState().teleportWindow.open) << "the chat line takes the typing";
+    EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open) << "the chat line takes the typing";
     scene.testState().chatInput.open = false;
 
     on.input(keys({keys::letter('M')}));
-    EXPECT_TRUE(scene.testState().teleportWindow.open);
+    EXPECT_TRUE(scene.testState().cornerWindows->teleportWindow.open);
     Input held;
     held.held[keys::letter('M')] = true;
     on.input(held);
-    EXPECT_TRUE(scene.testState().teleportWindow.open) << "a held key does not toggle again";
+    EXPECT_TRUE(scene.testState().cornerWindows->teleportWindow.open) << "a held key does not toggle again";
 
     on.input(keys({keys::letter('H')}));
-    EXPECT_TRUE(scene.testState().eventTimer.open);
-    EXPECT_FALSE(scene.testState().teleportWindow.open) << "the other toggle window closes";
+    EXPECT_TRUE(scene.testState().cornerWindows->eventTimer.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open) << "the other toggle window closes";
 
     on.input(keys({keys::function(1)}));
     EXPECT_EQ(scene.testState().infoPanel.state, 1);
@@ -630,8 +631,8 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
         on.input(keys({key}));
     }
     EXPECT_FALSE(scene.testState().miniMap.visible);
-    EXPECT_FALSE(scene.testState().teleportWindow.open);
-    EXPECT_FALSE(scene.testState().eventTimer.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
 
     // F4 steps the chat window's height.
     const int rows = scene.testState().chatWindow.log.visibleLines;

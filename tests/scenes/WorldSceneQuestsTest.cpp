@@ -6,6 +6,7 @@
 #include "core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -441,13 +442,13 @@ TEST(SideWindows, aPickedDestinationIsAChatLineUnderTheFloodGuard)
 {
     QuestScene on;
     WorldScene& scene = *on.scene;
-    scene.testState().teleportWindow.enabled = true;
-    scene.testState().teleportWindow.setEntries({{0, "Town", {-1, -1, -1, -1, 0}, 0, true}});
+    scene.testState().cornerWindows->teleportWindow.enabled = true;
+    scene.testState().cornerWindows->teleportWindow.setEntries({{0, "Town", {-1, -1, -1, -1, 0}, 0, true}});
     const OutgoingPacket moveLine = buildChat("Tester", "/move Town");
 
     const auto pick = [&]
     {
-        scene.testState().teleportWindow.open = true;
+        scene.testState().cornerWindows->teleportWindow.open = true;
         scene.testState().orderCounter = 5;
         scene.testState().orderDelay = 2;
         UiMouse mouse;

@@ -9,6 +9,7 @@
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -1163,7 +1164,7 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        EventTimerWindow& timer = v.testState().eventTimer;
+        EventTimerWindow& timer = v.testState().cornerWindows->eventTimer;
         // Entering the world brought the list with the schedule, and the herald's talk brought it again.
         if (timer.entries.size() != kEventTimers)
         {
@@ -1352,9 +1353,13 @@ public:
         WorldScene& v = view();
         const Image before = mTour.restingShot();
         mTour.run().press(keys::letter('M'));
-        if (!waitFor([&]
-                     { return v.testState().teleportWindow.open && v.testState().teleportWindow.entries.size() >= 2; },
-                     60))
+        if (!waitFor(
+                [&]
+                {
+                    return v.testState().cornerWindows->teleportWindow.open &&
+                           v.testState().cornerWindows->teleportWindow.entries.size() >= 2;
+                },
+                60))
         {
             return "the teleport window did not open with the move list";
         }

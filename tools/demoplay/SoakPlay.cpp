@@ -8,6 +8,7 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
@@ -1146,7 +1147,7 @@ void Soak::visitNpc()
     {
         const std::array<bool, 8> open = v.openInteractionWindows();
         return std::any_of(open.begin(), open.end(), [](bool b) { return b; }) ||
-               v.testState().questWindows.dialog.open || v.testState().teleportWindow.open;
+               v.testState().questWindows.dialog.open || v.testState().cornerWindows->teleportWindow.open;
     };
     road().waitFor(opened, 600);
     if (!opened())
@@ -1598,8 +1599,8 @@ std::string Soak::pictureNewWindows()
         {"character", v->testState().characterWindow.open},
         {"party", v->testState().partyWindow.open},
         {"guild", v->testState().guildWindow.open},
-        {"teleport", v->testState().teleportWindow.open},
-        {"event-timer", v->testState().eventTimer.open},
+        {"teleport", v->testState().cornerWindows->teleportWindow.open},
+        {"event-timer", v->testState().cornerWindows->eventTimer.open},
         {"message", v->testState().messageBox.visible},
         {"options", v->testState().optionsWindow.visible},
         {"map", v->testState().miniMap.visible},
