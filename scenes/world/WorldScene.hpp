@@ -53,6 +53,7 @@ struct FrameInfo;
 class Hero;
 class Input;
 struct MoveRequirements;
+struct QuestHero;
 struct QuestProgressLine;
 struct RenderView;
 struct SocialContext;

@@ -22,6 +22,7 @@
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
@@ -76,8 +77,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
       characterSheet(std::make_unique<CharacterSheetState>()), optionsWindow(services.textureCache),
-      miniMap(services.textureCache), questWindows(services.textureCache, services.gameData),
-      killQuests(std::make_unique<KillQuestState>()), npcWindow(services.textureCache, services.gameData, itemPrices),
+      miniMap(services.textureCache), questBook(std::make_unique<QuestBookState>()),
+      questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
+      npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),
       talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),

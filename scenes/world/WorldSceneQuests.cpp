@@ -18,6 +18,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
@@ -84,13 +85,13 @@ void WorldScene::loadQuestKillTable()
         killQuests->table = QuestKillTable{};
     }
     const QuestKillTable* table = killQuests->tableLoaded ? &killQuests->table : nullptr;
-    questLog.attachKillTables(table, &questProgress);
+    questBook->log.attachKillTables(table, &questBook->progress);
     questWindows.dialog.killTable = table;
 }
 
 void WorldScene::handleQuestStates(const SessionEvent& event)
 {
-    if (!questLog.statesReceived())
+    if (!questBook->log.statesReceived())
     {
         // Until the states arrive every quest event reads the tables again, so a late file still counts.
         const std::vector<std::uint8_t> quests = readLocal(services.dataFolder, "Local/Quest.bmd");
@@ -98,33 +99,33 @@ void WorldScene::handleQuestStates(const SessionEvent& event)
             readLocal(services.dataFolder, "Local/Dialog_" + services.settings.language + ".bmd");
         std::optional<std::vector<QuestDefinition>> questList = parseQuestFile(quests);
         std::optional<std::vector<QuestDialogEntry>> dialogList = parseQuestDialogs(dialogs);
-        questLog.setTables(questList ? std::move(*questList) : std::vector<QuestDefinition>{},
-                           dialogList ? std::move(*dialogList) : std::vector<QuestDialogEntry>{});
+        questBook->log.setTables(questList ? std::move(*questList) : std::vector<QuestDefinition>{},
+                                 dialogList ? std::move(*dialogList) : std::vector<QuestDialogEntry>{});
     }
     if (event.kind == SessionEventKind::QuestStates)
     {
-        questLog.setStates(event.questStates, character.classCode);
+        questBook->log.setStates(event.questStates, character.classCode);
         return;
     }
-    if (event.kind != SessionEventKind::QuestStateChange || !questLog.statesReceived())
+    if (event.kind != SessionEventKind::QuestStateChange || !questBook->log.statesReceived())
     {
         return;
     }
     inventory.close();
     characterWindow.open = false;
     miniMap.visible = false;
-    questWindows.onQuestState(questLog, event.questStateChange[0], event.questStateChange[1], questHero());
+    questWindows.onQuestState(questBook->log, event.questStateChange[0], event.questStateChange[1], questHero());
 }
 
 void WorldScene::handleQuestProgress(const SessionEvent& event)
 {
     if (event.kind == SessionEventKind::QuestProgressList)
     {
-        questWindows.onProgressList(questProgress, event.questProgress, questLog, questHero());
+        questWindows.onProgressList(questBook->progress, event.questProgress, questBook->log, questHero());
     }
     else if (event.kind == SessionEventKind::QuestKillCount)
     {
-        questProgress.setKillCount(event.questKill);
+        questBook->progress.setKillCount(event.questKill);
     }
     else
     {
@@ -140,7 +141,7 @@ void WorldScene::announceCompletedKills()
         return;
     }
     const QuestHero asked = questHero();
-    for (const QuestProgressEntry& entry : questProgress.entries())
+    for (const QuestProgressEntry& entry : questBook->progress.entries())
     {
         const std::int32_t quest = entry.quest;
         const auto told = std::find(killQuests->announced.begin(), killQuests->announced.end(), quest);
@@ -218,7 +219,7 @@ QuestHero WorldScene::questHero() const
 bool WorldScene::questTalkFlag() const
 {
     // Once the server sent the quest states, a talk needs not ask for them again.
-    return questLog.statesReceived();
+    return questBook->log.statesReceived();
 }
 
 std::optional<QuestProgressLine> WorldScene::questBarText() const
@@ -227,7 +228,7 @@ std::optional<QuestProgressLine> WorldScene::questBarText() const
     {
         return std::nullopt;
     }
-    const std::optional<QuestOpenCondition> open = questProgress.firstOpenCondition(questHero());
+    const std::optional<QuestOpenCondition> open = questBook->progress.firstOpenCondition(questHero());
     if (!open || open->required == 0)
     {
         return std::nullopt;
@@ -309,7 +310,7 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
         sendChatLine(*moveLine);
     }
 
-    used = questWindows.handleMouse(mouse, wheel, questLog, questHero(), services.session, audio) || used;
+    used = questWindows.handleMouse(mouse, wheel, questBook->log, questHero(), services.session, audio) || used;
     used = handleCharacterWindowMouse(mouse) || used;
 
     inventory.leftPanel = characterWindow.open;
@@ -412,9 +413,9 @@ void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*fr
     }
     prepareCharacterWindow(mouse);
     const QuestHero asked = questHero();
-    questWindows.dialog.prepare(canvas, mouse, questLog, asked);
-    questWindows.list.prepare(canvas, mouse, questProgress, killQuests->tableLoaded ? &killQuests->table : nullptr,
-                              questLog, asked);
+    questWindows.dialog.prepare(canvas, mouse, questBook->log, asked);
+    questWindows.list.prepare(canvas, mouse, questBook->progress,
+                              killQuests->tableLoaded ? &killQuests->table : nullptr, questBook->log, asked);
     acceptBox.prepare(canvas);
 }
 

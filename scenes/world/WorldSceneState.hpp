@@ -9,8 +9,6 @@
 #include "data/EquipmentLook.hpp"
 #include "data/GuildRegistry.hpp"
 #include "data/ItemPrices.hpp"
-#include "data/QuestLog.hpp"
-#include "data/QuestProgress.hpp"
 #include "data/RestSpots.hpp"
 #include "effects/CastleGateEffect.hpp"
 #include "effects/DamageNumbers.hpp"
@@ -329,8 +327,9 @@ struct WorldSceneState
     OptionsWindow optionsWindow;
     MapView miniMap;
     // 24. The quest log and the quest windows.
-    QuestLog questLog;
-    QuestProgress questProgress;
+    /// The quests with their states and the running quests' progress (WorldSceneQuestBook.hpp).
+    struct QuestBookState;
+    std::unique_ptr<QuestBookState> questBook;
     QuestWindows questWindows;
     /// The kill-quest table and the kill quests whose completion the chat has told (WorldSceneQuests.hpp).
     struct KillQuestState;

@@ -10,6 +10,7 @@
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -773,7 +774,7 @@ TEST(NpcTalk, theQuestStatesAreAskedForFirstOnlyUntilTheyCame)
     states.questStates = {0x00};
     on.kit->session.pushEvent(std::move(states));
     scene.handleSessionEvents();
-    ASSERT_TRUE(scene.testState().questLog.statesReceived());
+    ASSERT_TRUE(scene.testState().questBook->log.statesReceived());
     scene.talkToNpc(301);
     EXPECT_EQ(frames(), std::vector<std::vector<std::uint8_t>>{talk});
 }

@@ -7,6 +7,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -152,22 +153,22 @@ TEST(QuestEvents, aStateChangeBeforeTheStatesChangesNothingAfterThemItOpensTheDi
     scene.testState().miniMap.visible = true;
 
     on.stateChange(0, 1);
-    EXPECT_FALSE(scene.testState().questLog.statesReceived());
+    EXPECT_FALSE(scene.testState().questBook->log.statesReceived());
     EXPECT_FALSE(scene.testState().questWindows.dialog.open);
-    EXPECT_EQ(scene.testState().questLog.stateOf(0), 0);
+    EXPECT_EQ(scene.testState().questBook->log.stateOf(0), 0);
     EXPECT_TRUE(scene.testState().inventory.isOpen);
     EXPECT_TRUE(scene.testState().characterWindow.open);
     EXPECT_TRUE(scene.testState().miniMap.visible);
     // The quest files are read on every event until the states arrive.
-    EXPECT_EQ(scene.testState().questLog.quests().size(), kQuestCount);
-    EXPECT_EQ(scene.testState().questLog.quests()[0].name, "The Lost Sword");
+    EXPECT_EQ(scene.testState().questBook->log.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.testState().questBook->log.quests()[0].name, "The Lost Sword");
 
     on.states({0x00});
-    EXPECT_TRUE(scene.testState().questLog.statesReceived());
-    EXPECT_EQ(scene.testState().questLog.heroClass(), SceneKit::hero().classCode & 7);
+    EXPECT_TRUE(scene.testState().questBook->log.statesReceived());
+    EXPECT_EQ(scene.testState().questBook->log.heroClass(), SceneKit::hero().classCode & 7);
 
     on.stateChange(0, 1);
-    EXPECT_EQ(scene.testState().questLog.stateOf(0), 1);
+    EXPECT_EQ(scene.testState().questBook->log.stateOf(0), 1);
     EXPECT_TRUE(scene.testState().questWindows.dialog.open);
     EXPECT_FALSE(scene.testState().inventory.isOpen);
     EXPECT_FALSE(scene.testState().characterWindow.open);
@@ -212,8 +213,8 @@ TEST(QuestEvents, aBagItemCountsOnlyAtItsLevel)
         }
         on.stateChange(0, 1);
         const QuestHero hero = scene.questHero();
-        EXPECT_EQ(scene.testState().questLog.dialogNumber(), c.dialog) << c.levels.size();
-        const std::vector<QuestItemNeed> needs = scene.testState().questLog.requiredItems(hero);
+        EXPECT_EQ(scene.testState().questBook->log.dialogNumber(), c.dialog) << c.levels.size();
+        const std::vector<QuestItemNeed> needs = scene.testState().questBook->log.requiredItems(hero);
         ASSERT_EQ(needs.size(), 1u);
         EXPECT_EQ(needs[0].missing, c.missing);
         EXPECT_EQ(hero.missingItems(kSwordType, 2), c.missingOfTwo);
@@ -234,7 +235,7 @@ TEST(QuestEvents, theOpenDialogQueuesTheModelsOfTheItemsItAsksFor)
     on.states({0x01});
     on.stateChange(0, 1);
     ASSERT_TRUE(scene.testState().questWindows.dialog.open);
-    ASSERT_EQ(scene.testState().questLog.questState(), 1) << "the dialog that lists what the quest asks for";
+    ASSERT_EQ(scene.testState().questBook->log.questState(), 1) << "the dialog that lists what the quest asks for";
     const auto itemModels = [&]
     {
         on.kit->drawFrame(scene, on.kit->frame());
@@ -254,12 +255,12 @@ TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
     ASSERT_TRUE(scene.testState().killQuests->tableLoaded);
     ASSERT_FALSE(scene.testState().killQuests->table.names.empty());
     EXPECT_EQ(scene.testState().killQuests->table.names[0], "Hunt");
-    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().killQuests->table);
+    EXPECT_EQ(scene.testState().questBook->log.killTable(), &scene.testState().killQuests->table);
     EXPECT_EQ(scene.testState().questWindows.dialog.killTable, &scene.testState().killQuests->table);
     // The dialogs have no fallback: without "Dialog_Spn.bmd" the quests stand without dialogs.
     on.states({0x00});
-    EXPECT_EQ(scene.testState().questLog.quests().size(), kQuestCount);
-    EXPECT_EQ(scene.testState().questLog.dialogCount(), 0);
+    EXPECT_EQ(scene.testState().questBook->log.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.testState().questBook->log.dialogCount(), 0);
 }
 
 TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo)
@@ -282,7 +283,7 @@ TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo
     ASSERT_TRUE(scene.testState().killQuests->tableLoaded);
     ASSERT_FALSE(scene.testState().killQuests->table.names.empty());
     EXPECT_EQ(scene.testState().killQuests->table.names[0], "Hunt");
-    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().killQuests->table);
+    EXPECT_EQ(scene.testState().questBook->log.killTable(), &scene.testState().killQuests->table);
 }
 
 TEST(QuestKillTable, aValidFileInTheChosenLanguageIsKeptOverTheEnglishOne)

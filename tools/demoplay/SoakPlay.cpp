@@ -9,6 +9,7 @@
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
@@ -1174,7 +1175,7 @@ void Soak::windowPlay()
     WorldScene& v = *view();
     if (v.testState().questWindows.dialog.open)
     {
-        const int answers = std::max(1, static_cast<int>(v.testState().questLog.answerLines().size()));
+        const int answers = std::max(1, static_cast<int>(v.testState().questBook->log.answerLines().size()));
         const int answer = pick(answers);
         const auto [x, y] = questAnswerPoint(v, answer);
         say("window: quest answer " + std::to_string(answer) + " of " + std::to_string(answers));
