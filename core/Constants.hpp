@@ -124,4 +124,24 @@ inline constexpr float kMaskStarGap = 1.0f / 3.0f;
 /// wide for one line stay two rows while each fits it; otherwise its words go on rows of it, cut at blanks.
 inline constexpr float kNoticeRowWidth = 620.0f;
 
+/// The least room on each side of a game menu's label inside its button, in interface units: the buttons widen
+/// for a label that would not leave it.
+inline constexpr float kMenuLabelMargin = 8.0f;
+
+/// The room around a message box prompt's field on the dark box drawn behind it, in interface units: the box
+/// shows where the code goes before anything is typed.
+inline constexpr float kPromptFieldPadding = 2.0f;
+
+// >>vault
+/// The left edge of the vault money dialog's OK button, which stands on the field's row (y 98, 40 x 21 like the
+/// prompt's buttons) right of the ten digits the field takes.
+inline constexpr float kMoneyOkLeft = 373.0f;
+/// The top of the vault buttons' hints, under the buttons (y 390 to 414): above them a hint covered the fee's label.
+inline constexpr float kVaultHintTop = 417.0f;
+
+// >>event-timer
+/// The least room between an event's name and its time in the event timer's row, in interface units: a longer
+/// name is cut short of it.
+inline constexpr float kTimerNameGap = 4.0f;
+
 } // namespace zq::constants

@@ -2,6 +2,7 @@
 #include "ui/MessageBox.hpp"
 
 #include "core/Audio.hpp"
+#include "core/Constants.hpp"
 #include "core/Input.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -20,6 +21,9 @@ using uistyle::kWhite;
 constexpr std::uint32_t kPromptColor = 0xffd2e6ff;
 constexpr float kButtonTop = 98.0f;
 constexpr float kButtonBottom = 119.0f;
+constexpr float kFieldLeft = 243.0f;
+constexpr float kPromptOkLeft = 323.0f;
+constexpr std::uint32_t kFieldBox = 0xff000000;
 
 bool withinButtonRow(const UiMouse& mouse, float left, float right)
 {
@@ -80,8 +84,13 @@ void MessageBox::draw(UiCanvas& canvas, const UiMouse& mouse, double time) const
 
     if (prompt)
     {
-        field.drawTail(canvas, 243.0f, kButtonTop, kPromptColor, true, time, 100.0f);
-        drawMessageBoxButton(canvas, withinButtonRow(mouse, 323.0f, 363.0f) ? okHighlighted : ok, 323.0f, 40.0f);
+        // A dark box from the field's start up to the OK button: the field shows before anything is typed.
+        constexpr float kPad = constants::kPromptFieldPadding;
+        canvas.fillRect(kFieldLeft - kPad, kButtonTop - kPad, kPromptOkLeft - kFieldLeft,
+                        canvas.lineHeight() + 2.0f * kPad, kFieldBox);
+        field.drawTail(canvas, kFieldLeft, kButtonTop, kPromptColor, true, time, 100.0f);
+        drawMessageBoxButton(canvas, withinButtonRow(mouse, kPromptOkLeft, 363.0f) ? okHighlighted : ok, kPromptOkLeft,
+                             40.0f);
         drawMessageBoxButton(canvas, withinButtonRow(mouse, 373.0f, 413.0f) ? cancelHighlighted : cancel, 373.0f,
                              40.0f);
     }
@@ -101,7 +110,9 @@ int MessageBox::handleInput(UiMouse& mouse, const Input& input, Audio& audio)
     if (prompt)
     {
         field.handleInput(input);
-        if (mouse.clicked && withinButtonRow(mouse, 323.0f, 363.0f))
+        // Return confirms the typed code as OK does.
+        if ((mouse.clicked && withinButtonRow(mouse, kPromptOkLeft, 363.0f)) || input.pressed[keys::kReturn] ||
+            input.pressed[keys::kKeypadEnter])
         {
             result = kOk;
         }

@@ -33,7 +33,8 @@ public:
 
     /// Shows the lines in plain mode; with enterConfirms, Return and keypad Enter act as OK.
     void show(std::vector<std::string> message, std::uint32_t textColor, bool withEnter = true);
-    /// Shows the lines with an empty masked field of maxChars code points, OK and Cancel.
+    /// Shows the lines with an empty masked field of maxChars code points on a dark box, OK and Cancel; Return and
+    /// keypad Enter act as OK, Escape as Cancel.
     void showPrompt(std::vector<std::string> message, std::size_t maxChars, std::uint32_t textColor);
     void draw(UiCanvas& canvas, const UiMouse& mouse, double time) const;
     /// A Result; OK and Cancel hide the box with the click sound. A shown box clears the click whatever it hit.

@@ -2,11 +2,13 @@
 #include "windows/EventTimerWindow.hpp"
 
 #include "core/Audio.hpp"
+#include "core/Constants.hpp"
 #include "core/Text.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/EventMessages.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
+#include "ui/chat/ChatLog.hpp"
 #include "windows/ListOverlay.hpp"
 #include "windows/WindowSounds.hpp"
 
@@ -27,6 +29,21 @@ std::string timerDigits(const char* format, std::uint32_t value)
     char buffer[24];
     std::snprintf(buffer, sizeof buffer, format, static_cast<int>(value));
     return buffer;
+}
+
+// The name as it fits the room left of the time: a longer one (the server's field holds 32 bytes) ends in "..."
+// rather than run under the time and past the panel.
+std::string nameWithin(UiCanvas& canvas, std::string_view name, float room)
+{
+    const ChatTextWidth bold{[&canvas](std::string_view text) { return boldTextWidth(canvas, text); }};
+    if (bold(name) <= room)
+    {
+        return std::string(name);
+    }
+    constexpr std::string_view kCut = "...";
+    std::string_view head = headOfWidth(name, room - bold(kCut), bold);
+    head = head.substr(0, head.find_last_not_of(' ') + 1); // "Night Market of...", not "of ..."
+    return std::string(head) + std::string(kCut);
 }
 
 } // namespace
@@ -77,10 +94,11 @@ void EventTimerWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, double no
         const TimerEntry entry = entryAt(i, now);
         const float y = kListOverlayRowTop + kListOverlayRowStep * static_cast<float>(i);
         const bool hovered = mouse.inside(10.0f, y, 170.0f, 10.0f);
-        drawLabel(canvas, 10.0f, y, entry.name, hovered ? 170.0f : 0.0f, 0,
-                  {0xffffffff, hovered ? 0x9919ccccU : 0U, true});
         const std::string time = timerStateText(entry);
-        canvas.drawText(180.0f - canvas.textWidth(time), y, time, timerStateColour(entry));
+        const float timeLeft = 180.0f - canvas.textWidth(time);
+        const std::string name = nameWithin(canvas, entry.name, timeLeft - constants::kTimerNameGap - 10.0f);
+        drawLabel(canvas, 10.0f, y, name, hovered ? 170.0f : 0.0f, 0, {0xffffffff, hovered ? 0x9919ccccU : 0U, true});
+        canvas.drawText(timeLeft, y, time, timerStateColour(entry));
     }
 }
 

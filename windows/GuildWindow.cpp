@@ -150,7 +150,7 @@ bool GuildWindow::mayRemove(std::int32_t index, std::string_view heroName) const
     return heroIsMaster || members[static_cast<std::size_t>(index)].name == heroName;
 }
 
-bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::string_view heroName,
+bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float& wheel, std::string_view heroName,
                               MouseResult& result, Audio& audio)
 {
     bool used = false;
@@ -240,6 +240,7 @@ bool GuildWindow::handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::
         if (wheel != 0.0f)
         {
             clampOffset(scrollOffset - 3 * static_cast<int>(std::trunc(wheel)));
+            wheel = 0.0f;
         }
         if (mouse.clicked)
         {

@@ -72,8 +72,9 @@ public:
     void openDialog(std::int32_t kind);
     void closeDialog();
     void handleKeys(const Input& input);
-    /// True when the mouse is over the panel or a drag runs.
-    bool handleMouse(UiMouse& mouse, bool rightHeld, float wheel, std::string_view heroName, MouseResult& result,
+    /// True when the mouse is over the panel or a drag runs. The wheel over a member list is taken (`wheel` becomes
+    /// 0) and scrolls it.
+    bool handleMouse(UiMouse& mouse, bool rightHeld, float& wheel, std::string_view heroName, MouseResult& result,
                      Audio& audio);
     void prepare(UiCanvas& canvas, const GameData& data, const UiMouse& mouse, const GuildRegistry& registry,
                  GuildMarkCache& marks, std::int32_t guildIndex, std::string_view heroName, double time) const;

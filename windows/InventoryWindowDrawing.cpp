@@ -476,8 +476,9 @@ void InventoryWindow::prepareOverlay(UiCanvas& canvas, Vec2 mouse)
             }
             else
             {
+                // The shop buys from the bag only: it takes nothing off the hero.
                 TooltipPrice price;
-                if (otherWindow == 1 && definition != nullptr)
+                if (otherWindow == 1 && definition != nullptr && hit->slot >= Inventory::kFirstBagSlot)
                 {
                     price = TooltipPrice{itemPrice(*item, *definition, 1, prices(), info), false, true};
                 }

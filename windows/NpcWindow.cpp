@@ -1,6 +1,8 @@
+// The NPC window: a shop with selling and repairs, or the vault with money and PIN; its cells, clicks and requests.
 #include "windows/NpcWindow.hpp"
 
 #include "core/Audio.hpp"
+#include "core/Constants.hpp"
 #include "core/Input.hpp"
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
@@ -46,6 +48,13 @@ constexpr float kNpcBoxLeft = 275.0f;
 constexpr float kNpcBoxTop = 50.0f;
 constexpr int kNpcColumns = ItemGrid120::kColumns;
 constexpr std::array<float, 3> kVaultButtons{286.0f, 336.0f, 386.0f};
+
+// The money dialog's OK button, beside its field.
+bool overMoneyOk(const UiMouse& mouse)
+{
+    return inHalfOpen(mouse.x, constants::kMoneyOkLeft, constants::kMoneyOkLeft + 40.0f) &&
+           inHalfOpen(mouse.y, 98.0f, 119.0f);
+}
 
 bool isDigit(char32_t c)
 {
@@ -312,14 +321,14 @@ void NpcWindow::handleDialogInput(UiMouse& mouse, const Input& input, InventoryW
     if (moneyDialogOpen)
     {
         amountField.handleInput(input);
-        if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter])
+        if (input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter] || (mouse.clicked && overMoneyOk(mouse)))
         {
             confirmMoney(inventory, session);
             audio.play(kClickSound, 1.0f);
         }
         else if (input.pressed[keys::kEscape])
         {
-            // Escape only clicks: the dialog closes on Enter alone.
+            // Escape only clicks: the dialog closes on Enter or its OK alone.
             audio.play(kClickSound, 1.0f);
         }
         mouse.clicked = false;
@@ -684,7 +693,7 @@ void NpcWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const Inv
         {
             if (inHalfOpen(mouse.x, kVaultButtons[i], kVaultButtons[i] + 24.0f))
             {
-                drawHoverText(canvas, kVaultButtons[i], 377.0f, gameData->text(kTexts[i]));
+                drawHoverText(canvas, kVaultButtons[i], constants::kVaultHintTop, gameData->text(kTexts[i]));
             }
         }
     }
@@ -695,6 +704,8 @@ void NpcWindow::prepareOverlay(UiCanvas& canvas, const UiMouse& mouse, const Inv
         const std::string& title = gameData->text(withdrawing ? 421 : 420);
         canvas.drawText(std::floor(320.0f - canvas.textWidth(title) / 2.0f), 75.0f, title, kWhite);
         amountField.draw(canvas, 278.0f, 98.0f, 0xffd2e6ff, true, timeSeconds);
+        drawImage(canvas, overMoneyOk(mouse) ? textures[20] : textures[19], constants::kMoneyOkLeft, 98.0f, 40.0f,
+                  21.0f, 0.0f, 0.0f, 0.546875f, 0.65625f, kWhite, 1);
     }
 
     pad.draw(canvas, mouse);

@@ -322,7 +322,7 @@ void QuestListWindow::prepare(UiCanvas& canvas, const UiMouse& mouse, const Ques
               TextStyle{labelColour, 0, true});
 }
 
-bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
+bool QuestListWindow::handleMouse(UiMouse& mouse, float& wheel, Audio& audio)
 {
     if (!open)
     {
@@ -355,6 +355,8 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
     {
         return false;
     }
+    // The wheel over the window is the list's, also when it has no more lines than a page.
+    const float listWheel = std::exchange(wheel, 0.0f);
     if (mouse.clicked && shownStage >= 0 &&
         mouse.within(kListButtonLeft, kListButtonTop, kListButtonWidth, kListButtonHeight))
     {
@@ -369,9 +371,9 @@ bool QuestListWindow::handleMouse(UiMouse& mouse, float wheel, Audio& audio)
     if (lineCount > kVisibleLines)
     {
         const auto scrollTo = [this](int offset) { scrollOffset = clampScroll(offset, lineCount, kVisibleLines); };
-        if (wheel != 0.0f)
+        if (listWheel != 0.0f)
         {
-            scrollTo(scrollOffset - static_cast<int>(std::trunc(wheel)) * kWheelLines);
+            scrollTo(scrollOffset - static_cast<int>(std::trunc(listWheel)) * kWheelLines);
         }
         if (mouse.clicked && mouse.x >= kBarLeft && mouse.x < kBarRight)
         {

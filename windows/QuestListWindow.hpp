@@ -79,8 +79,9 @@ public:
     /// Draws the window. `killTable` is null when the kill-quest file did not load.
     void prepare(UiCanvas& canvas, const UiMouse& mouse, const QuestProgress& progress, const QuestKillTable* killTable,
                  const QuestLog& log, const QuestHero& hero);
-    /// True when the window took the mouse (the world below must not act on it).
-    bool handleMouse(UiMouse& mouse, float wheel, Audio& audio);
+    /// True when the window took the mouse (the world below must not act on it). The wheel over the window is
+    /// taken (`wheel` becomes 0) and scrolls a list longer than a page.
+    bool handleMouse(UiMouse& mouse, float& wheel, Audio& audio);
     /// The pending step request, cleared.
     std::optional<QuestStepRequest> takeRequest();
 

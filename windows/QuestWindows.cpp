@@ -59,7 +59,7 @@ void QuestWindows::onProgressList(QuestProgress& progress, std::vector<QuestProg
     }
 }
 
-bool QuestWindows::handleMouse(UiMouse& mouse, float wheel, QuestLog& log, const QuestHero& hero,
+bool QuestWindows::handleMouse(UiMouse& mouse, float& wheel, QuestLog& log, const QuestHero& hero,
                                ServerSession& session, Audio& audio)
 {
     bool overDialog = false;

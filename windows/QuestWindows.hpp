@@ -39,8 +39,9 @@ struct QuestWindows
     void onProgressList(QuestProgress& progress, std::vector<QuestProgressEntry> entries, QuestLog& log,
                         const QuestHero& hero);
     /// The windows' input step: the dialog's accept answers the quest, its close ends the NPC talk, and the
-    /// list's step request goes out. True when the mouse is over an open window (keep it from the world).
-    bool handleMouse(UiMouse& mouse, float wheel, QuestLog& log, const QuestHero& hero, ServerSession& session,
+    /// list's step request goes out. True when the mouse is over an open window (keep it from the world). The
+    /// list takes the wheel over it (`wheel` becomes 0).
+    bool handleMouse(UiMouse& mouse, float& wheel, QuestLog& log, const QuestHero& hero, ServerSession& session,
                      Audio& audio);
 
     const GameData* gameData = nullptr;

@@ -292,11 +292,11 @@ std::optional<UiRect> WorldScene::topLeftListBand() const
         const UiRect list{0.0f, 0.0f, 5.0f + width, 5.0f + height};
         band = band ? UiRect{0.0f, 0.0f, std::max(band->width, list.width), std::max(band->height, list.height)} : list;
     };
-    if (cornerWindows->teleportWindow.enabled && cornerWindows->teleportWindow.open)
+    if (cornerWindows->teleportWindow.enabled && cornerWindows->teleportWindow.open && !viewsStandAside())
     {
         widen(TeleportWindow::kWidth, cornerWindows->teleportWindow.height);
     }
-    if (cornerWindows->eventTimer.open)
+    if (eventTimerShown())
     {
         widen(EventTimerWindow::kWidth, cornerWindows->eventTimer.height());
     }

@@ -114,7 +114,7 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
         noticeBoard.add(cameraController.mode3D ? "Camera 3D Restored" : "Camera Zoom Restored", false);
     }
 
-    // 3. The middle button turns the 3D camera, the wheel zooms.
+    // 3. The middle button turns the 3D camera, the wheel zooms unless a window took it.
     if (input.buttonPressed[kMiddleButton])
     {
         cameraController.beginDrag(frame.mouseX, frame.mouseY);
@@ -125,7 +125,10 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
         cameraController.dragging = false;
         mouseLatches.right = true;
     }
-    cameraController.zoom(input.wheel);
+    if (!wheelTaken)
+    {
+        cameraController.zoom(input.wheel);
+    }
 
     // 4. A left press stops the clicking.
     if (frame.leftPressed != 0 && hotKeys->autoclickFiring)

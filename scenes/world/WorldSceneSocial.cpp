@@ -355,8 +355,10 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
 
     // 1. The guild window and its dialog.
     GuildWindow::MouseResult guildResult;
-    bool used = guildWindow.handleMouse(mouse, input.buttonHeld[kRightButton], input.wheel, character.name, guildResult,
+    float wheelLeft = input.wheel;
+    bool used = guildWindow.handleMouse(mouse, input.buttonHeld[kRightButton], wheelLeft, character.name, guildResult,
                                         services.audio);
+    wheelTaken = wheelTaken || wheelLeft != input.wheel;
     guildWindow.handleKeys(input);
     applyGuildResult(guildResult, context);
 

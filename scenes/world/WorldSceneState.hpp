@@ -269,6 +269,7 @@ struct WorldSceneState
     bool leftClickOnWorld = false; ///< a left click on the world that the hero step has not taken yet
     bool rightClickOnWorld = false;
     bool pointerOverInterface = false;
+    bool wheelTaken = false;       ///< a window took this frame's wheel: the camera does not zoom with it
     bool worldStepReached = false; ///< the input routing got as far as the world this frame
     bool acceptBoxPressLatch = false;
     bool ctrlHeld = false;

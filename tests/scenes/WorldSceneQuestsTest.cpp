@@ -483,16 +483,61 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     scene.testState().miniMap.visible = true;
     scene.testState().miniMap.mode = 2;
     EXPECT_FALSE(scene.handleSideWindowMouse(mouse, 0.0f));
+    scene.makeRoomForMap();
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
     EXPECT_TRUE(scene.testState().hudBar.largeMapShown);
 
     scene.testState().characterWindow.open = true;
     scene.handleSideWindowMouse(mouse, 0.0f);
+    scene.makeRoomForMap();
     EXPECT_FALSE(scene.testState().miniMap.visible);
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
     EXPECT_FALSE(scene.testState().hudBar.largeMapShown);
     EXPECT_TRUE(scene.testState().inventory.leftPanel);
     on.kit->drawFrame(scene, on.kit->frame());
+}
+
+// The wheel over the open quest list or the guild's member list is the list's, which it scrolls when it is longer than
+// a page: the camera does not zoom with it too. Over the world it zooms.
+TEST(SideWindows, theWheelAListScrollsWithLeavesTheCamera)
+{
+    QuestScene on;
+    WorldScene& scene = *on.scene;
+    auto& state = scene.testState();
+    const auto zooms = [&](float x, float y)
+    {
+        Input input;
+        input.wheel = 1.0f;
+        FrameInfo frame = on.kit->frame();
+        frame.mouseX = x;
+        frame.mouseY = y;
+        const float before = state.cameraController.zoomTarget;
+        scene.handleInput(input, frame);
+        return state.cameraController.zoomTarget != before;
+    };
+    EXPECT_TRUE(zooms(320.0f, 200.0f));
+
+    state.questWindows.list.setOpen(true);
+    state.questWindows.list.lineCount = 40;
+    state.questWindows.list.scrollOffset = 5;
+    EXPECT_FALSE(zooms(540.0f, 200.0f));
+    EXPECT_LT(state.questWindows.list.scrollOffset, 5);
+    state.questWindows.list.lineCount = 3;
+    EXPECT_FALSE(zooms(540.0f, 200.0f)) << "a list of one page";
+    EXPECT_TRUE(zooms(320.0f, 200.0f)) << "beside the list";
+    state.questWindows.list.setOpen(false);
+
+    std::vector<zq::GuildMember> members;
+    for (int i = 0; i < 30; ++i)
+    {
+        members.push_back({"M" + std::to_string(i), 0, 0xff});
+    }
+    state.guildWindow.open = true;
+    state.guildWindow.setMembers(members, 0, "Tester");
+    const int offset = state.guildWindow.scrollOffset;
+    EXPECT_FALSE(zooms(540.0f, 200.0f));
+    EXPECT_LT(state.guildWindow.scrollOffset, offset);
+    EXPECT_TRUE(zooms(320.0f, 200.0f)) << "beside the list";
 }
 
 TEST(SideWindows, moveContextTakesLevelMoneyAndStatus)

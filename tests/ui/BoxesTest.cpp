@@ -1,4 +1,5 @@
 // The message box in its plain and prompt modes, and the menu box: drawing, buttons, keys, sounds and clicks.
+#include "core/Constants.hpp"
 #include "core/Input.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -220,11 +221,18 @@ TEST_F(BoxesTest, promptTakesKeysAndAnswersOkCancelOrEscape)
     EXPECT_TRUE(box.field.masked);
     EXPECT_EQ(box.field.maxChars, 4u);
 
-    // Return types nothing and does not confirm; text beyond the limit is dropped.
-    EXPECT_EQ(press(box, mouseAt(0, 0, false), keys::kReturn, "12345"), MessageBox::kNothing);
+    // The empty field shows as its dark box, from two units before the field to two before the OK button.
+    canvas.calls.clear();
+    box.draw(canvas, mouseAt(380, 100, false), 0.0);
+    const auto fills = callsOf(UiCall::Kind::FillRect);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_TRUE(sameRect(fills[0].rect, {241, 96, 80, canvas.lineHeight() + 4})) << fills[0].rect;
+    EXPECT_EQ(fills[0].colour, 0xff000000u);
+
+    // Text beyond the limit is dropped.
+    EXPECT_EQ(press(box, mouseAt(0, 0, false), -1, "12345"), MessageBox::kNothing);
     EXPECT_EQ(box.field.text, "1234");
     EXPECT_TRUE(box.visible);
-    EXPECT_EQ(press(box, mouseAt(0, 0, false), keys::kKeypadEnter), MessageBox::kNothing);
     EXPECT_TRUE(playedSounds().empty());
 
     canvas.calls.clear();
@@ -256,6 +264,16 @@ TEST_F(BoxesTest, promptTakesKeysAndAnswersOkCancelOrEscape)
     EXPECT_EQ(press(box, mouseAt(0, 0, false), keys::kEscape), MessageBox::kCancel);
     EXPECT_FALSE(box.visible);
     EXPECT_EQ(playedSounds(), (std::vector<std::string>{kClick, kClick}));
+
+    // Return and keypad Enter confirm what was typed, the letters of their own frame included.
+    for (const int key : {keys::kReturn, keys::kKeypadEnter})
+    {
+        box.showPrompt({"Again"}, 4, 0xffffffff);
+        EXPECT_EQ(press(box, mouseAt(0, 0, false), key, "77"), MessageBox::kOk) << key;
+        EXPECT_FALSE(box.visible);
+        EXPECT_EQ(box.field.text, "77");
+        EXPECT_EQ(playedSounds(), std::vector<std::string>{kClick});
+    }
 
     // A plain message after a prompt is plain again.
     box.show({"Done"}, 0xffffffff, true);
@@ -316,9 +334,67 @@ TEST_F(BoxesTest, menuButtonsHighlightAndClickOnTheSameHalfOpenRanges)
     EXPECT_EQ(callsOf(UiCall::Kind::Image).size(), 4u);
 
     zq::MenuBox empty(textures, {});
+    empty.visible = true;
+    empty.draw(canvas, mouseAt(300, 70, false), tables.gameData());
+    EXPECT_FLOAT_EQ(empty.buttonWidth, 120.0f);
     zq::UiMouse mouse = mouseAt(300, 70, true);
     EXPECT_EQ(empty.clickedItem(mouse), -1);
     EXPECT_TRUE(mouse.clicked);
+}
+
+// The world's menu in the demo's words and the game's faces at 640 x 480, where "Choose another character" is wider
+// than the 120 units of the art: its buttons widen about the middle to the widest label with its margins, and take
+// clicks as wide as they are drawn.
+TEST_F(BoxesTest, menuButtonsWidenToTheirWidestLabel)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    const std::vector<int> ids{381, 382, 383, 385, 384};
+    zq::testkit::GameTablesBuilder tables;
+    for (const int id : ids)
+    {
+        tables.text(id, demo.at(static_cast<std::size_t>(id)));
+    }
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    const float margin = zq::constants::kMenuLabelMargin;
+    const float widest = game->textWidth(demo.at(383));
+    ASSERT_GT(widest + 2.0f * margin, 120.0f) << "the label this is about fits the art at this size";
+
+    zq::MenuBox menu(textures, ids);
+    menu.visible = true;
+    menu.draw(*game, mouseAt(0, 0, false), tables.gameData());
+    const float width = widest + 2.0f * margin;
+    EXPECT_FLOAT_EQ(menu.buttonWidth, width);
+    const float left = 320.0f - width / 2.0f;
+    std::vector<UiCall> images;
+    std::vector<UiCall> texts;
+    for (const UiCall& call : game->calls)
+    {
+        (call.kind == UiCall::Kind::Image ? images : texts).push_back(call);
+    }
+    ASSERT_EQ(images.size(), ids.size() + 1);
+    EXPECT_TRUE(sameRect(images[0].rect, {left - 10.0f, 50.0f, width + 20.0f, 162.0f})) << images[0].rect;
+    for (std::size_t i = 1; i < images.size(); ++i)
+    {
+        EXPECT_TRUE(sameRect(images[i].rect, {left, 30.0f + 30.0f * static_cast<float>(i), width, 22.0f}))
+            << images[i].rect;
+    }
+    for (const UiCall& text : texts)
+    {
+        EXPECT_GE(text.rect.x, left + margin - 0.01f) << text.text;
+        EXPECT_LE(text.rect.x + text.rect.width, left + width - margin + 0.01f) << text.text;
+    }
+
+    struct Case
+    {
+        float x;
+        int item;
+    };
+    const Case cases[] = {{left, 383}, {left - 0.1f, -1}, {left + width - 0.1f, 383}, {left + width, -1}};
+    for (const Case& c : cases)
+    {
+        zq::UiMouse mouse = mouseAt(c.x, 125.0f, true);
+        EXPECT_EQ(menu.clickedItem(mouse), c.item) << c.x;
+    }
 }
 
 } // namespace

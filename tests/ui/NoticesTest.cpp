@@ -107,6 +107,14 @@ TEST_F(NoticesTest, wideNoticesAreCutAtBlanksAndInsideAWordOnlyWhereItIsWiderTha
         {"wider halves go on rows cut at blanks",
          words(30, "word"),
          {words(12, "word"), words(12, "word"), words(6, "word")}},
+        // Halves of unequal widths: one fits a row, the other does not, so both go on rows.
+        {"a narrow first half does not keep a wide second one",
+         words(10, "iiiiii") + " " + words(10, "wwwwww"),
+         {words(10, "iiiiii") + " " + words(6, "wwwwww"), words(4, "wwwwww")}},
+        // The second case's first row measures exactly a row and ends before a blank: it keeps its last word.
+        {"a wide first half does not keep a narrow second one",
+         words(10, "wwwwww") + " " + words(10, "iiiiii"),
+         {words(9, "wwwwww"), "wwwwww " + words(10, "iiiiii")}},
         {"one word that fits a row stays whole", std::string(45, 'w'), {std::string(45, 'w')}},
         {"one word wider than a row is cut inside, the rest at blanks",
          "aa " + w79 + " bb cc",

@@ -56,7 +56,8 @@ TEST(ArcherMoveFrameTest, archerTimerAndMoveListShowTheirTintsAndColours)
 
     zq::EventTimerWindow timer;
     timer.open = true;
-    timer.setEntries({{"Arena", 1, 300}}, 0.0);
+    // The second name is as long as the server's field (32 bytes).
+    timer.setEntries({{"Arena", 1, 300}, {"Festival of the Crimson Moonrise", 2, 0}}, 0.0);
 
     zq::TeleportWindow moves;
     moves.enabled = true;
@@ -92,6 +93,13 @@ TEST(ArcherMoveFrameTest, archerTimerAndMoveListShowTheirTintsAndColours)
         countPixels(*timerFrame, 120, 40, 181, 52, [](Rgb c) { return c[0] > 150 && c[1] < 80 && c[2] < 80; });
     EXPECT_GT(red, 10) << "see " << timerPng;
     EXPECT_TRUE(near(at(*timerFrame, 300, 300), clear, 2)) << "see " << timerPng;
+    // The long name's white letters end short of its green time, which stands whole; none past the panel's edge.
+    const auto whiteLetter = [](Rgb c) { return c[0] > 180 && c[1] > 180 && c[2] > 180; };
+    const auto greenLetter = [](Rgb c) { return c[1] > 120 && c[0] < 120 && c[2] < 90; };
+    const int timeLeft = static_cast<int>(180.0f - canvas.textWidth("Open now"));
+    EXPECT_GT(countPixels(*timerFrame, 10, 52, timeLeft - 4, 64, whiteLetter), 20) << "see " << timerPng;
+    EXPECT_EQ(countPixels(*timerFrame, timeLeft - 2, 52, kWidth, 64, whiteLetter), 0) << "see " << timerPng;
+    EXPECT_GT(countPixels(*timerFrame, timeLeft, 52, 181, 64, greenLetter), 10) << "see " << timerPng;
 
     // The move list: the greyed row's text is red above blue, the allowed row's white.
     const int greyed = countPixels(*movesFrame, 10, 52, 50, 64,

@@ -1,7 +1,9 @@
 // The event timer: height, state texts and colours, the list message, the "Close" bar and the toggle rules,
 // on the recording canvas and audio.
+#include "core/Constants.hpp"
 #include "net/EventMessages.hpp"
 #include "tests/windows/EventTestFixture.hpp"
+#include "ui/UiDrawing.hpp"
 #include "windows/EventTimerWindow.hpp"
 
 #include <gtest/gtest.h>
@@ -208,6 +210,62 @@ TEST_F(EventTimerTest, CloseBarWhileBlockedIsUsedUpWithoutClosing)
     // Closed: nothing is drawn and nothing taken.
     window.prepare(canvas, mouseAt(0, 0), 0.0);
     EXPECT_TRUE(canvas.calls.empty());
+}
+
+// The "Close" bar answers on all its rows and columns, its bottom row and right column included (the mouse floored);
+// a click on the window beside it is used up without closing. With no entries the window is 60 high.
+TEST_F(EventTimerTest, TheCloseBarAnswersToItsLastRowAndColumn)
+{
+    struct Case
+    {
+        float x;
+        float y;
+        bool closes;
+    };
+    const Case cases[] = {
+        {100.0f, 50.0f, true},  {100.0f, 60.9f, true},  {10.0f, 55.0f, true}, {180.9f, 55.0f, true},
+        {100.0f, 49.9f, false}, {100.0f, 61.0f, false}, {9.9f, 55.0f, false}, {181.0f, 55.0f, false},
+    };
+    for (const Case& c : cases)
+    {
+        EventTimerWindow window;
+        window.open = true;
+        zq::UiMouse mouse = mouseAt(c.x, c.y, true);
+        EXPECT_TRUE(window.handleMouse(mouse, false, false, audio)) << c.x << ", " << c.y;
+        EXPECT_FALSE(mouse.clicked);
+        EXPECT_EQ(window.open, !c.closes) << c.x << ", " << c.y;
+    }
+}
+
+// A name as long as the server's field (32 bytes) ran under its time and past the panel: it is cut, with "...", at
+// the longest head that ends the gap short of the time. A name that fits stays whole.
+TEST_F(EventTimerTest, ALongNameEndsShortOfItsTime)
+{
+    const std::string longName = "Festival of the Crimson Moonrise";
+    ASSERT_EQ(longName.size(), 32u);
+    EventTimerWindow window;
+    window.open = true;
+    window.setEntries({{longName, 1, 3725}, {"Hunt", 2, 0}}, 0.0);
+    window.prepare(canvas, mouseAt(300, 300), 0.0);
+    EXPECT_EQ(textCalls("Hunt").size(), 1u);
+    const auto time = textCalls("01:02:05");
+    ASSERT_EQ(time.size(), 1u);
+    const float room = time[0].rect.x - zq::constants::kTimerNameGap - 10.0f;
+    const zq::UiCall* cut = nullptr;
+    for (const zq::UiCall& call : canvas.calls)
+    {
+        cut = call.kind == zq::UiCall::Kind::Text && call.rect.y == 40.0f && call.text.ends_with("...") ? &call : cut;
+    }
+    ASSERT_NE(cut, nullptr);
+    EXPECT_FLOAT_EQ(cut->rect.x, 10.0f);
+    EXPECT_LE(cut->rect.x + cut->rect.width, time[0].rect.x - zq::constants::kTimerNameGap);
+    const std::string head = cut->text.substr(0, cut->text.size() - 3);
+    ASSERT_TRUE(longName.starts_with(head));
+    ASSERT_LT(head.size(), longName.size());
+    EXPECT_NE(head.back(), ' ') << "no blank before the dots";
+    // One letter more would not have fitted.
+    const std::size_t next = longName.find_first_not_of(' ', head.size());
+    EXPECT_GT(zq::boldTextWidth(canvas, longName.substr(0, next + 1) + "..."), room) << cut->text;
 }
 
 TEST_F(EventTimerTest, ToggleTestsBlockedFirst)

@@ -31,7 +31,8 @@ protected:
     {
         GuildWindow::MouseResult result;
         lastMouse = mouse;
-        used = guild.handleMouse(lastMouse, right, wheel, hero, result, audio);
+        wheelLeft = wheel;
+        used = guild.handleMouse(lastMouse, right, wheelLeft, hero, result, audio);
         return result;
     }
 
@@ -71,6 +72,7 @@ protected:
     std::string hero = "Hero";
     zq::UiMouse lastMouse;
     bool used = false;
+    float wheelLeft = 0.0f;
 };
 
 TEST_F(GuildWindowTest, aFullPageShowsTheBarWithTheThumbFillingTheTrackAndOneLessShowsNone)
@@ -117,8 +119,10 @@ TEST_F(GuildWindowTest, thirtyMembersOpenOnTheFirstPageAndEveryControlKeepsTheOf
     EXPECT_EQ(guild.scrollOffset, 0);
     step(pointer(500, 200), -1);
     EXPECT_EQ(guild.scrollOffset, 3);
+    EXPECT_EQ(wheelLeft, 0.0f) << "the wheel the list scrolls with is the list's";
     step(pointer(300, 200), 5);
     EXPECT_EQ(guild.scrollOffset, 3) << "the wheel outside the list does nothing";
+    EXPECT_EQ(wheelLeft, 5.0f);
 
     // At offset 3 the thumb spans y 107.2 .. 340.8.
     click(615, 350);

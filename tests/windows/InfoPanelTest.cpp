@@ -182,8 +182,12 @@ TEST_F(InfoPanelTest, levelStatsGrowThreeThenFourThenFivePerLevel)
     zq::ItemDefinition shield = zq::testkit::itemDefinition("Shield", 2, 2);
     shield.stats[3] = 20;
     EXPECT_EQ(zq::levelRow(200, shield, 0).stat4, 20);
-    EXPECT_EQ(zq::levelRow(200, shield, 11).stat4, 31);
-    EXPECT_EQ(zq::levelRow(230, shield, 11).stat4, 56); // outside the shields the defence grows like damage
+    // The shields' defence grows by one a level from their first type to their last; outside them it grows like
+    // damage.
+    for (const int type : {191, 192, 223, 224})
+    {
+        EXPECT_EQ(zq::levelRow(type, shield, 11).stat4, type == 192 || type == 223 ? 31 : 56) << type;
+    }
 
     zq::ItemDefinition staff = zq::testkit::itemDefinition("Staff", 1, 3);
     staff.stats[0] = 30;

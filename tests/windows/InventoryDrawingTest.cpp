@@ -236,6 +236,40 @@ TEST_F(InventoryDrawingTest, stackCountsAreWrittenWithTheDigitStrip)
     EXPECT_EQ(digits[0].blend, 1);
 }
 
+// The tooltip names the price the shop pays only while the shop is open, and not for what the hero wears: the shop
+// takes nothing off him.
+TEST_F(InventoryDrawingTest, theSalePriceShowsOnlyOverTheBagWhileTheShopIsOpen)
+{
+    tables.text(63, "Sells for %s");
+    window.setSlot(0, item(zq::test::kSword));
+    window.setSlot(bag(0, 0), item(zq::test::kSword));
+    const Vec2 overWorn{kX0 + 20.0f, 100.0f};
+    const Vec2 overBag{kX0 + 20.0f, 210.0f};
+    const auto priced = [](const std::vector<UiCall>& calls)
+    {
+        return std::any_of(calls.begin(), calls.end(),
+                           [](const UiCall& c)
+                           { return c.kind == UiCall::Kind::Text && c.text.starts_with("Sells for "); });
+    };
+    struct Case
+    {
+        int otherWindow;
+        Vec2 mouse;
+        bool price;
+    };
+    const Case cases[] = {
+        {1, overBag, true},  {1, overWorn, false}, {0, overBag, false},
+        {2, overBag, false}, {3, overBag, false},  {4, overBag, false},
+    };
+    for (const Case& c : cases)
+    {
+        window.otherWindow = c.otherWindow;
+        const std::vector<UiCall> calls = draw(c.mouse);
+        EXPECT_TRUE(hasText(calls, "Kris")) << c.otherWindow << " at y " << c.mouse.y;
+        EXPECT_EQ(priced(calls), c.price) << c.otherWindow << " at y " << c.mouse.y;
+    }
+}
+
 class TooltipBoxTest : public zq::test::UiTest
 {
 protected:
@@ -289,6 +323,43 @@ TEST_F(TooltipBoxTest, theBoxStaysOnTheScreen)
     EXPECT_EQ(texts[0].colour, 0xff19ccffu);
     EXPECT_EQ(texts[0].face, UiCall::Face::Bold);
     EXPECT_FLOAT_EQ(texts[1].rect.y - texts[0].rect.y, 8.9375f + 4.46875f);
+}
+
+// A box that starts exactly at the top or ends exactly at the right edge stays where it is; one unit further and it
+// moves. A whole spacer lifts the box by a whole line (drawn, it is still half a line).
+TEST_F(TooltipBoxTest, theEdgesOfTheScreenAndTheWholeSpacer)
+{
+    constexpr float kLine = 8.125f;
+    // An empty line measures 0: the box is 4 wide, so that where it ends is a whole unit.
+    const std::vector<zq::TooltipLine> narrow{{"", 0, false, false, false, false}};
+    struct Case
+    {
+        float anchorX;
+        float anchorY;
+        UiRect box;
+    };
+    const Case cases[] = {
+        {300.0f, 8.0f, {298.0f, 0.0f, 4.0f, kLine * 1.1f}},    // at the top
+        {300.0f, 7.0f, {298.0f, 27.0f, 4.0f, kLine * 1.1f}},   // above it: below the item of one cell
+        {638.0f, 100.0f, {636.0f, 92.0f, 4.0f, kLine * 1.1f}}, // ends at 640
+        {639.0f, 100.0f, {635.0f, 92.0f, 4.0f, kLine * 1.1f}}, // would end past it: pulled to end one unit before
+    };
+    for (const Case& c : cases)
+    {
+        canvas.calls.clear();
+        zq::drawTooltipBox(canvas, narrow, 1, c.anchorX, c.anchorY);
+        EXPECT_TRUE(zq::test::sameRect(backdrop(), c.box)) << c.anchorX << ", " << c.anchorY << ": " << backdrop();
+    }
+
+    // Three rows lift it: a line, the whole spacer and a line; its height counts the spacer as half a line.
+    const std::vector<zq::TooltipLine> spaced{
+        {"", 0, false, false, false, false}, {"\n", 0, false, true, false, true}, {"", 0, false, false, false, false}};
+    canvas.calls.clear();
+    zq::drawTooltipBox(canvas, spaced, 1, 300.0f, 24.0f);
+    EXPECT_TRUE(zq::test::sameRect(backdrop(), {298.0f, 0.0f, 4.0f, 2.5f * kLine * 1.1f})) << backdrop();
+    canvas.calls.clear();
+    zq::drawTooltipBox(canvas, spaced, 1, 300.0f, 23.0f);
+    EXPECT_FLOAT_EQ(backdrop().y, 43.0f);
 }
 
 TEST_F(TooltipBoxTest, hiddenLinesEndTheBoxButStillLiftIt)

@@ -134,6 +134,24 @@ TEST_F(ItemMessageBoxTest, keysAndButtonsOfTheQuestion)
     EXPECT_EQ(frame(250.0f, 200.0f, true), std::nullopt);
 }
 
+// The message closes on Return, keypad Enter and Escape, with the click sound; another key leaves it.
+TEST_F(ItemMessageBoxTest, keysOfTheMessage)
+{
+    struct Case
+    {
+        int key;
+        bool closes;
+    };
+    for (const Case& c : {Case{keys::kReturn, true}, Case{keys::kKeypadEnter, true}, Case{keys::kEscape, true},
+                          Case{keys::kSpace, false}})
+    {
+        box.showText("note");
+        EXPECT_EQ(frame(0.0f, 0.0f, false, {c.key}), std::nullopt) << c.key;
+        EXPECT_EQ(box.mode, c.closes ? 0 : 2) << c.key;
+        EXPECT_EQ(playedSounds().size(), c.closes ? 1u : 0u) << c.key;
+    }
+}
+
 TEST_F(ItemMessageBoxTest, clicksBesideTheButtonsAreSwallowed)
 {
     for (const int mode : {1, 2})

@@ -3,6 +3,7 @@
 #include "windows/ItemTooltip.hpp"
 
 #include "data/GameData.hpp"
+#include "data/ItemRules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,76 @@ TEST_F(ItemTooltipTest, requirementAndTypeLines)
     staff.stats[0] = 9;
     const Lines staffLines = tooltip(staff);
     EXPECT_EQ(staffLines[staffLines.size() - 2], line(T(79, "8"), 1, true));
+}
+
+// The type ranges of the tooltip's rules at both their ends and one type past each: the excellent colour of the
+// stat-4 line (224..383), the level line that type 430 leaves out, the durability line that 430..435 leave out,
+// whatever the item's bytes, and the types whose excellent name takes no prefix.
+TEST_F(ItemTooltipTest, theTypeRangesOfTheRulesEndWhereTheyEnd)
+{
+    const auto has = [](const Lines& lines, const TooltipLine& wanted)
+    { return std::find(lines.begin(), lines.end(), wanted) != lines.end(); };
+    struct Case
+    {
+        int type;
+        bool excellentStat4;
+        bool levelLine;
+    };
+    const Case cases[] = {
+        {223, false, true}, {224, true, true},   {383, true, true},  {384, false, true},
+        {429, false, true}, {430, false, false}, {431, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        ItemStats item = itemOf(c.type);
+        item.excellentByte = 1;
+        item.stats[3] = 5;
+        item.levelRequirement = 9;
+        const Lines lines = tooltip(item);
+        EXPECT_TRUE(has(lines, line(T(65, "5"), c.excellentStat4 ? 1 : 0))) << c.type;
+        EXPECT_EQ(has(lines, line(T(76, "9"))), c.levelLine) << c.type;
+    }
+
+    // The durability line, with the definition's byte and the item's durability both set.
+    for (const int type : {429, 430, 435, 436})
+    {
+        zq::ItemDefinition& definition = data.items[static_cast<std::size_t>(type)];
+        definition.durability = 30;
+        ItemStats item = itemOf(type);
+        item.durability = 4;
+        zq::ItemTooltip tip = builder();
+        tip.addDurabilityLine(item, definition);
+        EXPECT_EQ(tip.lines, (type == 429 || type == 436 ? Lines{line(T(71, "4", "30"))} : Lines{})) << type;
+    }
+
+    // The excellent prefix: the wings 387..390, the three types of their own colour and the custom wings take none.
+    // The repair tooltip leaves it off the wings alone.
+    struct Prefix
+    {
+        int type;
+        bool inTooltip;
+        bool inRepair;
+    };
+    const Prefix prefixes[] = {
+        {386, true, true},  {387, false, false}, {390, false, false}, {391, true, true},
+        {18, true, true},   {19, false, true},   {20, true, true},    {145, true, true},
+        {146, false, true}, {147, true, true},   {169, true, true},   {170, false, true},
+        {171, true, true},  {399, true, true},   {400, false, false}, {401, true, true},
+    };
+    for (const Prefix& p : prefixes)
+    {
+        ItemStats item = itemOf(p.type);
+        item.excellentByte = 2;
+        const std::string name = "Item" + std::to_string(p.type);
+        const std::string prefixed = raw(620) + " " + name;
+        EXPECT_EQ(zq::tooltipItemName(item, data.items[static_cast<std::size_t>(p.type)], tables),
+                  p.inTooltip ? prefixed : name)
+            << p.type;
+        if (zq::showsDurability(p.type))
+        {
+            EXPECT_EQ(zq::repairTooltip(item, tables, 0).at(3).text, p.inRepair ? prefixed : name) << p.type;
+        }
+    }
 }
 
 TEST_F(ItemTooltipTest, emptyTextHidesTheRest)

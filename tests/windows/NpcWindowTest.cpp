@@ -134,7 +134,16 @@ protected:
         EXPECT_FALSE(npc.moneyDialogOpen);
     }
 
+    /// The money dialog's OK button, drawn plain and lit under the mouse.
+    static bool addOkPictures(zq::TextureCache& cache)
+    {
+        cache.addFlat("Interface/ok.jpg", 64, 32, 1, 0xff00a000);
+        cache.addFlat("Interface/ok2.jpg", 64, 32, 1, 0xff00ff00);
+        return true;
+    }
+
     zq::ItemPrices prices;
+    bool okPictures = addOkPictures(textures);
     zq::NpcWindow npc{textures, tables.gameData(), prices};
     zq::UiMouse mouse;
 };
@@ -380,6 +389,47 @@ TEST_F(NpcWindowTest, moneyAmountsAreCheckedBeforeTheyGoOut)
     dialogFrame({keys::kEscape}, "12ab3");
     EXPECT_TRUE(npc.moneyDialogOpen);
     EXPECT_EQ(npc.amountField.text, "123");
+}
+
+// The money dialog's OK button beside its field confirms as Enter does; a click beside it is used up and confirms
+// nothing.
+TEST_F(NpcWindowTest, theMoneyDialogsOkButtonConfirms)
+{
+    npc.open(2, false);
+    npc.vaultMoney = 500;
+    const zq::Texture* ok = npc.textures[19];
+    const zq::Texture* okLit = npc.textures[20];
+    ASSERT_NE(ok, okLit);
+    struct Case
+    {
+        zq::Vec2 at;
+        bool confirms;
+    };
+    const Case cases[] = {{{373.0f, 98.0f}, true},   {{412.9f, 118.9f}, true}, {{372.9f, 105.0f}, false},
+                          {{413.0f, 105.0f}, false}, {{390.0f, 97.9f}, false}, {{390.0f, 119.0f}, false}};
+    for (const Case& c : cases)
+    {
+        ASSERT_TRUE(clickAt(340.0f, 400.0f));
+        dialogFrame({}, "40");
+        playedSounds();
+        mouse = zq::UiMouse{};
+        mouse.x = c.at.x;
+        mouse.y = c.at.y;
+        canvas.calls.clear();
+        npc.prepareOverlay(canvas, mouse, window, 0.0);
+        const auto images = callsOf(zq::UiCall::Kind::Image);
+        ASSERT_FALSE(images.empty());
+        EXPECT_TRUE(zq::test::sameRect(images.back().rect, {373.0f, 98.0f, 40.0f, 21.0f})) << images.back().rect;
+        EXPECT_EQ(images.back().texture, c.confirms ? okLit : ok) << c.at.x << ", " << c.at.y;
+
+        dialogFrame({}, {}, c.at);
+        EXPECT_FALSE(mouse.clicked);
+        EXPECT_EQ(npc.moneyDialogOpen, !c.confirms) << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(sent(), c.confirms ? std::vector<Frame>{moneyFrame(1, 40)} : std::vector<Frame>{})
+            << c.at.x << ", " << c.at.y;
+        EXPECT_EQ(playedSounds().size(), c.confirms ? 1u : 0u);
+        npc.moneyDialogOpen = false;
+    }
 }
 
 TEST_F(NpcWindowTest, aLockedVaultWithdrawsMoneyOnceOnThePinAnswer)
@@ -702,6 +752,51 @@ TEST_F(NpcWindowTest, theDemoTextsOfTheShopAndTheVaultNeitherOverlapNorLeaveTheP
                                       << "\"";
             }
         }
+    }
+}
+
+// The hints of the vault's three buttons stand under them, inside the panel and over none of its words: above the
+// buttons, the deposit's hint covered the fee's label.
+TEST_F(NpcWindowTest, theVaultButtonsHintsCoverNoneOfThePanelsWords)
+{
+    const std::vector<std::string> demo = zq::demodata::demoTexts();
+    for (std::size_t id = 0; id < demo.size(); ++id)
+    {
+        tables.text(static_cast<int>(id), demo[id]);
+    }
+    const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
+    npc.open(2, false);
+    npc.vaultMoney = 1234567;
+    game->calls.clear();
+    npc.prepare(*game, zq::UiMouse{}, window);
+    std::vector<zq::UiCall> words;
+    std::copy_if(game->calls.begin(), game->calls.end(), std::back_inserter(words),
+                 [](const zq::UiCall& c) { return c.kind == zq::UiCall::Kind::Text; });
+    ASSERT_TRUE(std::any_of(words.begin(), words.end(), [&](const zq::UiCall& c) { return c.text == demo[266]; }));
+    for (const auto& [x, text] : {std::pair{290.0f, 235}, std::pair{340.0f, 236}, std::pair{390.0f, 242}})
+    {
+        mouse = zq::UiMouse{};
+        mouse.x = x;
+        mouse.y = 400.0f;
+        game->calls.clear();
+        npc.prepareOverlay(*game, mouse, window, 0.0);
+        ASSERT_FALSE(game->calls.empty()) << text;
+        bool named = false;
+        for (const zq::UiCall& hint : game->calls)
+        {
+            named = named || hint.text == demo[static_cast<std::size_t>(text)];
+            const zq::UiRect& a = hint.rect;
+            EXPECT_GE(a.y, 414.0f) << text << ": under the buttons";
+            EXPECT_LE(a.y + a.height, 433.0f) << text << ": inside the panel";
+            for (const zq::UiCall& word : words)
+            {
+                const zq::UiRect& b = word.rect;
+                const bool overlap =
+                    a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+                EXPECT_FALSE(overlap) << text << " over \"" << word.text << "\"";
+            }
+        }
+        EXPECT_TRUE(named) << text;
     }
 }
 

@@ -90,6 +90,7 @@ protected:
 
     zq::QuestWindows quests{textures, tables.gameData()};
     zq::UiMouse mouse;
+    float noWheel = 0.0f;
 };
 
 TEST_F(QuestDialogTest, linesAndAnswersFormOneBlockInModeOneAndSplitElsewhere)
@@ -128,7 +129,7 @@ TEST_F(QuestDialogTest, aClickJustAboveTheFirstAnswerChoosesItAndAClosingAnswerC
 {
     talk(0, 2);
     mouse = zq::test::mouseAt(560, 240, true);
-    EXPECT_TRUE(quests.handleMouse(mouse, 0.0f, log, hero, session, audio));
+    EXPECT_TRUE(quests.handleMouse(mouse, noWheel, log, hero, session, audio));
     EXPECT_FALSE(mouse.clicked);
     EXPECT_FALSE(quests.dialog.open);
     EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/iCreateWindow.wav"});
@@ -176,7 +177,7 @@ TEST_F(QuestDialogTest, theAcceptAreaAnswersInEveryModeButThree)
     ASSERT_EQ(button.size(), 1u);
     EXPECT_EQ(button[0].colour, 0xff4c4c4cu);
     mouse = zq::test::mouseAt(545, 365, true);
-    EXPECT_TRUE(quests.handleMouse(mouse, 0.0f, log, hero, session, audio));
+    EXPECT_TRUE(quests.handleMouse(mouse, noWheel, log, hero, session, audio));
     EXPECT_EQ(sent(), (std::vector<zq::test::Frame>{{0xC1, 0x05, 0xA2, 0x00, 0x01}}));
     EXPECT_EQ(playedSounds(), std::vector<std::string>{"Sound/iCreateWindow.wav"});
     EXPECT_TRUE(quests.dialog.open);

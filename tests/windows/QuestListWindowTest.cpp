@@ -43,11 +43,13 @@ protected:
         list().prepare(canvas, mouse, progress, &killTable, log, hero);
     }
 
+    /// One frame of the list's mouse; what it left of the wheel in `wheelLeft`.
     bool press(float x, float y, bool clicked = true, bool held = false, float wheel = 0.0f)
     {
         mouse = zq::test::mouseAt(x, y, clicked);
         mouse.held = held;
-        return list().handleMouse(mouse, wheel, audio);
+        wheelLeft = wheel;
+        return list().handleMouse(mouse, wheelLeft, audio);
     }
 
     /// Words whose regular width fits the text column without the scroll bar but not with it.
@@ -65,6 +67,7 @@ protected:
 
     zq::QuestWindows quests{textures, tables.gameData()};
     zq::UiMouse mouse;
+    float wheelLeft = 0.0f;
 };
 
 TEST_F(QuestListTest, linesOfTheShownEntryFollowItsState)
@@ -143,6 +146,15 @@ TEST_F(QuestListTest, wheelArrowsPagesAndTheThumbScrollWithinTheLines)
     EXPECT_EQ(list().scrollOffset, 0);
     EXPECT_TRUE(press(500, 200, false, false, -2.0f));
     EXPECT_EQ(list().scrollOffset, 6);
+    // The wheel it scrolls with is the list's, also at the end of the lines; one beside the panel is left alone.
+    EXPECT_EQ(wheelLeft, 0.0f);
+    EXPECT_TRUE(press(500, 200, false, false, 1.0f));
+    EXPECT_TRUE(press(500, 200, false, false, 1.0f));
+    EXPECT_EQ(list().scrollOffset, 0);
+    EXPECT_EQ(wheelLeft, 0.0f);
+    EXPECT_FALSE(press(400, 200, false, false, 1.0f));
+    EXPECT_EQ(wheelLeft, 1.0f);
+    list().scrollOffset = 6;
 
     EXPECT_TRUE(press(620, 350)); // down arrow
     EXPECT_EQ(list().scrollOffset, 7);
@@ -179,6 +191,13 @@ TEST_F(QuestListTest, wheelArrowsPagesAndTheThumbScrollWithinTheLines)
     list().setOpen(true);
     draw();
     EXPECT_EQ(list().scrollOffset, 0);
+
+    // A list no longer than a page takes the wheel over it too, and stays where it is.
+    showKills(2);
+    draw();
+    EXPECT_TRUE(press(500, 200, false, false, -1.0f));
+    EXPECT_EQ(list().scrollOffset, 0);
+    EXPECT_EQ(wheelLeft, 0.0f);
 }
 
 TEST_F(QuestListTest, theStepButtonSendsOneRequestUntilTheNextProgressList)
@@ -191,7 +210,8 @@ TEST_F(QuestListTest, theStepButtonSendsOneRequestUntilTheNextProgressList)
     const auto click = [&](float x, float y)
     {
         mouse = zq::test::mouseAt(x, y, true);
-        return quests.handleMouse(mouse, 0.0f, log, hero, session, audio);
+        float noWheel = 0.0f;
+        return quests.handleMouse(mouse, noWheel, log, hero, session, audio);
     };
     EXPECT_TRUE(click(560, 400));
     EXPECT_FALSE(mouse.clicked);

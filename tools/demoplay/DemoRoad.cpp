@@ -48,7 +48,7 @@ namespace
 {
 
 // The pillar of light a move within a map arrives in: its effect, and the sparks it leaves along its height.
-constexpr std::int32_t kMagicBurstKind = EffectLightPillar;
+constexpr SkillEffectKind kMagicBurstKind = SkillEffectKind::LightPillar;
 constexpr std::int32_t kMagicBurstSparkType = ParticleBrightSpark;
 
 bool white(const Rgb& rgb)
@@ -506,9 +506,19 @@ int runDemoRoad(const DemoRoadOptions& options)
         {
             return "the delete button asked for no code";
         }
+        // Before anything is typed, the code's field shows as its dark box left of the OK button.
+        road.pointAt(600, 400);
+        std::string empty =
+            road.shot("char-delete-prompt.png",
+                      {{"the code's empty field", 250, 99, 66, 8, [](const Rgb& c) { return !lit(c); }, 90},
+                       {"the message box's body", 222, 64, 12, 8, lit, 70}});
+        if (!empty.empty())
+        {
+            return empty;
+        }
         run->type(kWrongCode);
-        // The prompt's OK button (Return does not confirm a prompt).
-        road.click(343.0f, 108.0f);
+        // Return confirms the code, as the OK button does.
+        run->press(keys::kReturn);
         if (!road.waitFor([&] { return scene->messageBox.visible && !scene->messageBox.prompt; }, 600))
         {
             return "no answer to the wrong code was shown";

@@ -1190,13 +1190,19 @@ public:
         // started, the third is disabled.
         const auto row = [](std::size_t i) { return 40.0f + 12.0f * static_cast<float>(i); };
         const auto counting = [](const Rgb& c) { return near({223, 191, 103}, 50)(c) || near({230, 5, 5}, 50)(c); };
+        // The disabled row's name fills the server's 32 bytes: cut short of its time, no white letter reaches it.
+        const float disabledLeft = 180.0f - mTour.run().services().uiCanvas.textWidth("Disabled");
+        const auto notWhite = [](const Rgb& c) { return c[0] < 170 || c[1] < 170 || c[2] < 170; };
         return road().keep("npc-event-timer.png", shot,
                            {{"the timer's backdrop", 5.0f, 5.0f, 180.0f, h - 12.0f,
                              [](const Rgb& c) { return !lit(c) || c[0] + c[1] + c[2] < 150; }, 60},
                             {"the red Close bar", 12.0f, h - 9.0f, 166.0f, 6.0f, near({255, 0, 0}, 60), 60},
                             {"the counting row's time", 110.0f, row(0), 70.0f, 10.0f, counting, 0, 6},
                             {"the started row's state", 110.0f, row(1), 70.0f, 10.0f, near({100, 150, 255}, 50), 0, 6},
-                            {"the disabled row's state", 110.0f, row(2), 70.0f, 10.0f, near({230, 5, 5}, 50), 0, 6}});
+                            {"the disabled row's state", 110.0f, row(2), 70.0f, 10.0f, near({230, 5, 5}, 50), 0, 6},
+                            {"the long name's letters", 12.0f, row(2), 60.0f, 10.0f, near({255, 255, 255}, 60), 0, 20},
+                            {"the long name short of its time", disabledLeft - 2.0f, row(2), 182.0f - disabledLeft,
+                             10.0f, notWhite, 100}});
     }
 
     std::string archer()
