@@ -52,6 +52,7 @@ namespace zq
 struct FrameInfo;
 class Hero;
 class Input;
+struct MapMarker;
 struct MoveRequirements;
 struct QuestHero;
 struct QuestProgressLine;

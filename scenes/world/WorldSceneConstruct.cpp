@@ -23,6 +23,7 @@
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
@@ -78,7 +79,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
       characterSheet(std::make_unique<CharacterSheetState>()), optionsWindow(services.textureCache),
-      miniMap(services.textureCache), questBook(std::make_unique<QuestBookState>()),
+      mapWindow(std::make_unique<MapWindowState>(services.textureCache)), questBook(std::make_unique<QuestBookState>()),
       questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
       npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),

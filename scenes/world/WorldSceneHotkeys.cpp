@@ -19,6 +19,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -190,9 +191,9 @@ void WorldScene::closeOtherToggleWindows(int keep)
         cornerWindows->eventTimer.open = false;
         audio.play(kClickSound);
     }
-    if (keep != kMapWindow && miniMap.visible)
+    if (keep != kMapWindow && mapWindow->miniMap.visible)
     {
-        miniMap.visible = false;
+        mapWindow->miniMap.visible = false;
         audio.play(kClickSound);
     }
 }
@@ -223,11 +224,11 @@ void WorldScene::handleToggleKeys(const Input& input)
     }
     if (input.pressed[keys::kTab])
     {
-        if (free && miniMap.mode != 0)
+        if (free && mapWindow->miniMap.mode != 0)
         {
             closeOtherToggleWindows(kMapWindow);
         }
-        miniMap.toggle(entry, side, audio);
+        mapWindow->miniMap.toggle(entry, side, audio);
     }
     if (input.pressed[keys::function(1)])
     {

@@ -18,6 +18,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/UiMouse.hpp"
@@ -113,7 +114,7 @@ void WorldScene::handleQuestStates(const SessionEvent& event)
     }
     inventory.close();
     characterWindow.open = false;
-    miniMap.visible = false;
+    mapWindow->miniMap.visible = false;
     questWindows.onQuestState(questBook->log, event.questStateChange[0], event.questStateChange[1], questHero());
 }
 
@@ -287,12 +288,12 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     const bool side = sideWindowOpen();
     if (side)
     {
-        miniMap.visible = false;
+        mapWindow->miniMap.visible = false;
     }
 
     const bool clickPending = mouse.clicked;
     int mapSettings[2]{settings.miniMapAlpha, settings.miniMapZoom};
-    bool used = miniMap.handleInput(mouse, mapSettings, audio);
+    bool used = mapWindow->miniMap.handleInput(mouse, mapSettings, audio);
     settings.miniMapAlpha = mapSettings[0];
     settings.miniMapZoom = mapSettings[1];
     bool listUsed = false;
@@ -379,12 +380,13 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     }
     if (!standAside)
     {
-        if (miniMap.visible)
+        if (mapWindow->miniMap.visible)
         {
-            mapMarkers = mapMarkersAt(t);
+            mapWindow->markers = mapMarkersAt(t);
             const int mapSettings[2]{services.settings.miniMapAlpha, services.settings.miniMapZoom};
             const Vec3 own = heroMovement.positionAt(t);
-            miniMap.draw(canvas, mouse, services.gameData, mapSettings, own.x / 100.0f, own.y / 100.0f, mapMarkers);
+            mapWindow->miniMap.draw(canvas, mouse, services.gameData, mapSettings, own.x / 100.0f, own.y / 100.0f,
+                                    mapWindow->markers);
         }
         cornerWindows->teleportWindow.prepare(canvas, mouse, moveContext());
     }
@@ -402,15 +404,15 @@ bool WorldScene::eventTimerShown() const
 
 void WorldScene::makeRoomForMap()
 {
-    const bool mapShown = miniMap.visible && !viewsStandAside();
+    const bool mapShown = mapWindow->miniMap.visible && !viewsStandAside();
     hudBar.sideWindowOpen = mapShown || sideWindowOpen();
-    hudBar.largeMapShown = mapShown && miniMap.mode == kLargeMapMode;
+    hudBar.largeMapShown = mapShown && mapWindow->miniMap.mode == kLargeMapMode;
 }
 
 void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
-    if (world && miniMap.map != world->mapNumber)
+    if (world && mapWindow->miniMap.map != world->mapNumber)
     {
         std::uint8_t viewMode = 0;
         for (const MapInfo& info : services.gameData.clientInfo.maps)
@@ -421,7 +423,7 @@ void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*fr
                 break;
             }
         }
-        miniMap.setMode(world->mapNumber, world->attributes.cells, viewMode);
+        mapWindow->miniMap.setMode(world->mapNumber, world->attributes.cells, viewMode);
     }
     prepareCharacterWindow(mouse);
     const QuestHero asked = questHero();

@@ -31,7 +31,6 @@
 #include "scenes/world/SkillList.hpp"
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
-#include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/OptionsWindow.hpp"
@@ -283,7 +282,6 @@ struct WorldSceneState
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
-    std::vector<MapMarker> mapMarkers;
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
     SkillList skillList;
@@ -326,7 +324,9 @@ struct WorldSceneState
     std::unique_ptr<CharacterSheetState> characterSheet;
     InfoPanel infoPanel;
     OptionsWindow optionsWindow;
-    MapView miniMap;
+    /// The map view and its markers (WorldSceneMapWindow.hpp).
+    struct MapWindowState;
+    std::unique_ptr<MapWindowState> mapWindow;
     // 24. The quest log and the quest windows.
     /// The quests with their states and the running quests' progress (WorldSceneQuestBook.hpp).
     struct QuestBookState;

@@ -12,6 +12,7 @@
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -1180,15 +1181,15 @@ TEST(SceneBoxes, theMapAndTheListsStandAsideUnderABoxAndKeepNoRoom)
         {"the large map",
          [](WorldScene& s, bool on)
          {
-             s.testState().miniMap.visible = on;
-             s.testState().miniMap.mode = 2;
+             s.testState().mapWindow->miniMap.visible = on;
+             s.testState().mapWindow->miniMap.mode = 2;
          },
          false, true},
         {"the mini-map",
          [](WorldScene& s, bool on)
          {
-             s.testState().miniMap.visible = on;
-             s.testState().miniMap.mode = 1;
+             s.testState().mapWindow->miniMap.visible = on;
+             s.testState().mapWindow->miniMap.mode = 1;
          },
          false, false},
     };

@@ -9,6 +9,7 @@
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -594,7 +595,7 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     on.enterWorld();
     WorldScene& scene = *on.scene;
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
-    scene.testState().miniMap.mode = 1;
+    scene.testState().mapWindow->miniMap.mode = 1;
 
     struct Case
     {
@@ -607,7 +608,7 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
         {"V, the inventory", keys::letter('V'), [](const WorldScene& s) { return s.testState().inventory.isOpen; }},
         {"P, the party window", keys::letter('P'), [](const WorldScene& s) { return s.testState().partyWindow.open; }},
         {"G, the guild window", keys::letter('G'), [](const WorldScene& s) { return s.testState().guildWindow.open; }},
-        {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.testState().miniMap.visible; }},
+        {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.testState().mapWindow->miniMap.visible; }},
         {"F2, the players' chat", keys::function(2),
          [](const WorldScene& s) { return !s.testState().chatWindow.log.showNormal; }},
         {"F3, the whisper mark", keys::function(3),
@@ -630,7 +631,7 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     {
         on.input(keys({key}));
     }
-    EXPECT_FALSE(scene.testState().miniMap.visible);
+    EXPECT_FALSE(scene.testState().mapWindow->miniMap.visible);
     EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open);
     EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
 

@@ -7,6 +7,7 @@
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -150,7 +151,7 @@ TEST(QuestEvents, aStateChangeBeforeTheStatesChangesNothingAfterThemItOpensTheDi
     WorldScene& scene = *on.scene;
     scene.testState().inventory.isOpen = true;
     scene.testState().characterWindow.open = true;
-    scene.testState().miniMap.visible = true;
+    scene.testState().mapWindow->miniMap.visible = true;
 
     on.stateChange(0, 1);
     EXPECT_FALSE(scene.testState().questBook->log.statesReceived());
@@ -158,7 +159,7 @@ TEST(QuestEvents, aStateChangeBeforeTheStatesChangesNothingAfterThemItOpensTheDi
     EXPECT_EQ(scene.testState().questBook->log.stateOf(0), 0);
     EXPECT_TRUE(scene.testState().inventory.isOpen);
     EXPECT_TRUE(scene.testState().characterWindow.open);
-    EXPECT_TRUE(scene.testState().miniMap.visible);
+    EXPECT_TRUE(scene.testState().mapWindow->miniMap.visible);
     // The quest files are read on every event until the states arrive.
     EXPECT_EQ(scene.testState().questBook->log.quests().size(), kQuestCount);
     EXPECT_EQ(scene.testState().questBook->log.quests()[0].name, "The Lost Sword");
@@ -173,7 +174,7 @@ TEST(QuestEvents, aStateChangeBeforeTheStatesChangesNothingAfterThemItOpensTheDi
     EXPECT_FALSE(scene.testState().inventory.isOpen);
     EXPECT_FALSE(scene.testState().characterWindow.open);
     EXPECT_FALSE(scene.testState().questWindows.list.open);
-    EXPECT_FALSE(scene.testState().miniMap.visible);
+    EXPECT_FALSE(scene.testState().mapWindow->miniMap.visible);
     // Once the states are in, a talk asks for them no more.
     EXPECT_TRUE(scene.questTalkFlag());
     // The open dialog draws with the quest windows.
@@ -435,8 +436,8 @@ TEST(MapMarkers, theHeroFirstThenEveryCharacterByKind)
             break;
         }
     }
-    EXPECT_EQ(scene.testState().miniMap.map, 0);
-    EXPECT_EQ(scene.testState().miniMap.mode, (viewMode == 1 || viewMode == 2) ? viewMode : 0);
+    EXPECT_EQ(scene.testState().mapWindow->miniMap.map, 0);
+    EXPECT_EQ(scene.testState().mapWindow->miniMap.mode, (viewMode == 1 || viewMode == 2) ? viewMode : 0);
 }
 
 TEST(SideWindows, aPickedDestinationIsAChatLineUnderTheFloodGuard)
@@ -480,8 +481,8 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     mouse.x = 320.0f;
     mouse.y = 200.0f;
 
-    scene.testState().miniMap.visible = true;
-    scene.testState().miniMap.mode = 2;
+    scene.testState().mapWindow->miniMap.visible = true;
+    scene.testState().mapWindow->miniMap.mode = 2;
     EXPECT_FALSE(scene.handleSideWindowMouse(mouse, 0.0f));
     scene.makeRoomForMap();
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
@@ -490,7 +491,7 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     scene.testState().characterWindow.open = true;
     scene.handleSideWindowMouse(mouse, 0.0f);
     scene.makeRoomForMap();
-    EXPECT_FALSE(scene.testState().miniMap.visible);
+    EXPECT_FALSE(scene.testState().mapWindow->miniMap.visible);
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
     EXPECT_FALSE(scene.testState().hudBar.largeMapShown);
     EXPECT_TRUE(scene.testState().inventory.leftPanel);

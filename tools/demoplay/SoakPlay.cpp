@@ -9,6 +9,7 @@
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -1604,7 +1605,7 @@ std::string Soak::pictureNewWindows()
         {"event-timer", v->testState().cornerWindows->eventTimer.open},
         {"message", v->testState().messageBox.visible},
         {"options", v->testState().optionsWindow.visible},
-        {"map", v->testState().miniMap.visible},
+        {"map", v->testState().mapWindow->miniMap.visible},
         {"menu", v->testState().gameMenu.visible},
         {"quest-list", v->testState().questWindows.list.open},
     };
