@@ -17,6 +17,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -55,7 +56,7 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
         return;
     }
     chatWindow.filterCommand(line.text);
-    if (openItemTable(infoPanel, line.text, services.gameData, services.audio))
+    if (openItemTable(infoPanel->panel, line.text, services.gameData, services.audio))
     {
         return;
     }

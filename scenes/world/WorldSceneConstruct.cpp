@@ -21,6 +21,7 @@
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
@@ -78,10 +79,10 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       cursorPushed(services.textureCache.get("Interface/CursorPush.tga", false)), messageBox(services.textureCache),
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
-      characterSheet(std::make_unique<CharacterSheetState>()), optionsWindow(services.textureCache),
-      mapWindow(std::make_unique<MapWindowState>(services.textureCache)), questBook(std::make_unique<QuestBookState>()),
-      questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
-      npcWindow(services.textureCache, services.gameData, itemPrices),
+      characterSheet(std::make_unique<CharacterSheetState>()), infoPanel(std::make_unique<InfoPanelState>()),
+      optionsWindow(services.textureCache), mapWindow(std::make_unique<MapWindowState>(services.textureCache)),
+      questBook(std::make_unique<QuestBookState>()), questWindows(services.textureCache, services.gameData),
+      killQuests(std::make_unique<KillQuestState>()), npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),
       talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),

@@ -19,6 +19,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 
 #include <algorithm>
@@ -232,7 +233,7 @@ void WorldScene::handleToggleKeys(const Input& input)
     }
     if (input.pressed[keys::function(1)])
     {
-        infoPanel.cycle();
+        infoPanel->panel.cycle();
         audio.play(kClickSound);
     }
     if (input.pressed[keys::function(2)])

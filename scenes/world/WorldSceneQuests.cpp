@@ -18,6 +18,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "ui/HudOverlays.hpp"
@@ -370,9 +371,9 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     }
     // The views below answer nothing while a box holds the input: they stand aside, not over the box that does.
     const bool standAside = viewsStandAside();
-    if (infoPanel.state != 0 && !standAside)
+    if (infoPanel->panel.state != 0 && !standAside)
     {
-        infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
+        infoPanel->panel.prepare(canvas, services.gameData, inventory.heroStats);
     }
     if (!world)
     {

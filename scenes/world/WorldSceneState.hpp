@@ -44,7 +44,6 @@
 #include "windows/EventWindows.hpp"
 #include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
-#include "windows/InfoPanel.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemMessageBox.hpp"
 #include "windows/NpcWindow.hpp"
@@ -322,7 +321,9 @@ struct WorldSceneState
     /// The hero's values for the character window and the texts made from them (WorldSceneCharacterInfo.hpp).
     struct CharacterSheetState;
     std::unique_ptr<CharacterSheetState> characterSheet;
-    InfoPanel infoPanel;
+    /// The item table or hero profile beside the windows (WorldSceneInfoPanel.hpp).
+    struct InfoPanelState;
+    std::unique_ptr<InfoPanelState> infoPanel;
     OptionsWindow optionsWindow;
     /// The map view and its markers (WorldSceneMapWindow.hpp).
     struct MapWindowState;

@@ -10,6 +10,7 @@
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -280,8 +281,8 @@ TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
     WorldScene& scene = *on.scene;
     // "/" and an item's name opens its level table and sends nothing.
     on.say("/Short Sword");
-    EXPECT_EQ(scene.testState().infoPanel.state, 3);
-    EXPECT_EQ(scene.testState().infoPanel.itemType, 0);
+    EXPECT_EQ(scene.testState().infoPanel->panel.state, 3);
+    EXPECT_EQ(scene.testState().infoPanel->panel.itemType, 0);
     EXPECT_TRUE(on.requests().empty());
     EXPECT_EQ(on.played("Sound/iButtonClick.wav"), 1);
 

@@ -12,6 +12,7 @@
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
@@ -1008,7 +1009,7 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          {
              return worldBoxStage(
                  true, [](EventScene& on) { on.input(keyPressed(keys::function(1))); },
-                 [](const WorldScene& s) { return s.testState().infoPanel.state != 0; }, WorldBox::PartyRequest);
+                 [](const WorldScene& s) { return s.testState().infoPanel->panel.state != 0; }, WorldBox::PartyRequest);
          },
          true},
         {"the loading screen's menu, then the wait for the map runs out",

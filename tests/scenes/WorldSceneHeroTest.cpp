@@ -9,6 +9,7 @@
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -578,9 +579,9 @@ TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
     EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open) << "the other toggle window closes";
 
     on.input(keys({keys::function(1)}));
-    EXPECT_EQ(scene.testState().infoPanel.state, 1);
+    EXPECT_EQ(scene.testState().infoPanel->panel.state, 1);
     on.input(keys({keys::function(1)}));
-    EXPECT_EQ(scene.testState().infoPanel.state, 2);
+    EXPECT_EQ(scene.testState().infoPanel->panel.state, 2);
 
     on.input(keys({keys::letter('T')}));
     EXPECT_TRUE(scene.testState().questWindows.list.open);
