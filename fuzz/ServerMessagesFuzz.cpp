@@ -63,12 +63,11 @@ void parseAll(std::span<const std::uint8_t> frame)
     }
     if (const auto social = zq::parseSocialEvent(frame))
     {
-        require(socialFlows->partyMembers.size() <= zq::kPartyListCap &&
-                fits(socialFlows->partyMembers.size(), 5, 24, size));
-        require(socialFlows->guildMembers.size() <= zq::kGuildMemberListCap &&
-                fits(socialFlows->guildMembers.size(), 16, 12, size));
-        require(fits(socialFlows->guilds.size(), 5, 40, size) && fits(socialFlows->idPairs.size(), 5, 4, size));
-        require(socialFlows->bytes.size() <= size && socialFlows->name.size() <= 10);
+        require(social->partyMembers.size() <= zq::kPartyListCap && fits(social->partyMembers.size(), 5, 24, size));
+        require(social->guildMembers.size() <= zq::kGuildMemberListCap &&
+                fits(social->guildMembers.size(), 16, 12, size));
+        require(fits(social->guilds.size(), 5, 40, size) && fits(social->idPairs.size(), 5, 4, size));
+        require(social->bytes.size() <= size && social->name.size() <= 10);
     }
     if (const auto notice = zq::parseEventNotice(frame))
     {
