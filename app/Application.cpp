@@ -115,8 +115,10 @@ Application::SdlGuard::~SdlGuard()
 }
 
 Application::Application(platform::Role role, ApplicationOptions options)
-    : mOptions(std::move(options)), mRole(role), mPaths(pathsFor(mOptions.basePath)),
-      mSettings(loadSettings(mPaths.configPath, &mSettingsFileKept)),
+    : mOptions(std::move(options)), mRole(role),
+      mQuitWatch(platform::quitEventWaiting,
+                 mOptions.quitLookInterval.value_or(std::chrono::milliseconds(constants::kQuitLookMs))),
+      mPaths(pathsFor(mOptions.basePath)), mSettings(loadSettings(mPaths.configPath, &mSettingsFileKept)),
       mDataFolder(openDataFolder(role, dataFolderFor(role, mPaths))),
       mGameData(loadGameData(role, mDataFolder, mSettings.language)),
       mWindow(std::string(platform::kProgramTitle),
@@ -177,6 +179,8 @@ Application::Application(platform::Role role, ApplicationOptions options)
 
 Application::~Application()
 {
+    // Whatever ended the loop, the teardown may read on.
+    mQuitWatch.disarm();
     if (mRole == platform::Role::Game && !mSettingsFileKept)
     {
         saveSettingsAtExit();
@@ -245,12 +249,29 @@ bool Application::start()
 
 void Application::finishGame()
 {
+    mQuitWatch.disarm();
     mScene->finishGame();
     // A server that stopped reading must not hold the end up: what has not gone by then is dropped.
     mSession.flush(std::chrono::steady_clock::now() + std::chrono::milliseconds(constants::kLastRequestsWaitMs));
 }
 
 bool Application::frame()
+{
+    try
+    {
+        return runFrame();
+    }
+    catch (const QuitDuringLoad&)
+    {
+        // The rest of the frame is left undone. The quit's events are taken, so that the window knows whether the
+        // quit came from outside it.
+        mWindow.pumpEvents(mInput);
+        finishGame();
+        return false;
+    }
+}
+
+bool Application::runFrame()
 {
     if (mScene->quitRequested())
     {

@@ -8,6 +8,7 @@
 #include "core/FrameInfo.hpp"
 #include "core/FrameLimiter.hpp"
 #include "core/Input.hpp"
+#include "core/QuitWatch.hpp"
 #include "core/Scene.hpp"
 #include "core/SceneServices.hpp"
 #include "core/Screenshot.hpp"
@@ -29,6 +30,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/ProgramNames.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +62,8 @@ struct ApplicationOptions
     /// Shows the player a notice of a failure at exit (title, text); empty = a box over the window, or the
     /// tray's balloon while the window is hidden there. Not called when a signal ended the program.
     std::function<void(const std::string&, const std::string&)> notice;
+    /// How often the loads look whether a quit waits (QuitWatch); empty = constants::kQuitLookMs.
+    std::optional<std::chrono::milliseconds> quitLookInterval;
 };
 
 /// Exactly one exists, on the entry point's stack; its members are handed out by address, so it never moves.
@@ -80,7 +84,8 @@ public:
     int run();
     /// run() in two parts, for callers that drive frames themselves: start() is the loop's set-up (false when a
     /// quit is already pending), frame() one iteration (false when the loop ends). The call that gives false has
-    /// let the scene say its last word to the server (finishGame).
+    /// let the scene say its last word to the server (finishGame). A load that gave way to a quit (QuitWatch)
+    /// ends the frame there, and with it the loop.
     bool start();
     bool frame();
     /// The end of the loop: the scene's last word to the server, and a bounded wait for it to go out.
@@ -133,6 +138,7 @@ private:
     };
 
     std::uint64_t now() const;
+    bool runFrame();
     // The exit save of the game role; a failure is logged, and shown while the window is still there unless the
     // quit came from outside it.
     void saveSettingsAtExit();
@@ -140,6 +146,7 @@ private:
     ApplicationOptions mOptions;
     platform::Role mRole;
     SdlGuard mSdl;
+    QuitWatch mQuitWatch; ///< from here on every load gives way to a quit, the start's own included
     AppPaths mPaths;
     bool mSettingsFileKept = false; ///< Config.ini exists but could not be read: it is never written this run
     Settings mSettings;

@@ -19,6 +19,11 @@ int runApplication(platform::Role role, ApplicationOptions options)
         Application application(role, std::move(options));
         return application.run();
     }
+    catch (const QuitDuringLoad&)
+    {
+        // Asked to end while the start's loads ran: nothing was played, nothing is said.
+        return 0;
+    }
     catch (const std::exception& error)
     {
         platform::showErrorBox(std::string(platform::kProgramTitle), error.what());

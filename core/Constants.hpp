@@ -104,6 +104,9 @@ inline constexpr std::size_t kMaxEarlyCharacterRecords = 16384;
 /// How long the game, as it ends, waits for its last requests (the player's keys) to be handed to the server's
 /// connection: a server that stopped reading must not hold the end up (a close ends the game within 2 s).
 inline constexpr std::uint32_t kLastRequestsWaitMs = 1000;
+/// How often a load on the main thread (the start's, a scene's, a map's) looks whether the program was asked to end,
+/// at most: each look takes in the system's events. A quit then ends the load within this and one file's read.
+inline constexpr std::uint32_t kQuitLookMs = 50;
 
 // >>screenshots
 /// Pictures kept per second of the clock: the first under the second's own name, the others with "_2" and up

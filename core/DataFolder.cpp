@@ -1,6 +1,7 @@
 // Index of the Data folder by normalised relative path, and whole-file reads through it.
 #include "core/DataFolder.hpp"
 
+#include "core/QuitWatch.hpp"
 #include "platform/Log.hpp"
 
 #include <algorithm>
@@ -124,6 +125,8 @@ bool DataFolder::contains(std::string_view path) const
 
 std::optional<std::vector<std::uint8_t>> DataFolder::read(std::string_view path) const
 {
+    // Every load reads its files here: a quit asked meanwhile ends it between two of them.
+    QuitWatch::checkpoint();
     const auto found = mIndex.find(normalizeDataPath(path));
     if (found == mIndex.end())
     {

@@ -59,7 +59,8 @@ public:
     bool contains(std::string_view path) const;
 
     /// The whole file; empty when the path is unknown or the file cannot be read any more. A zero-byte file
-    /// gives an engaged empty vector.
+    /// gives an engaged empty vector. A checkpoint of the calling thread's QuitWatch: throws QuitDuringLoad when
+    /// the program was asked to end.
     std::optional<std::vector<std::uint8_t>> read(std::string_view path) const;
 
     const std::filesystem::path& root() const { return mRoot; }

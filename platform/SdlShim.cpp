@@ -222,6 +222,13 @@ bool openUrl(const std::string& url, std::string& reason)
     return true;
 }
 
+bool quitEventWaiting()
+{
+    SDL_PumpEvents();
+    // With no array to fill, a peek counts the matching events.
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
+}
+
 void showCursor(bool visible)
 {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);

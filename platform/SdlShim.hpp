@@ -52,6 +52,10 @@ bool showErrorBox(const std::string& title, const std::string& message);
 /// at all: that is looked for on the search path first.
 bool openUrl(const std::string& url, std::string& reason);
 
+/// Whether a quit event waits in SDL's queue (SIGINT or SIGTERM, which SDL turns into one, or the last window's
+/// close), after taking in what the system has sent meanwhile; the queue stays as it was. Main thread only.
+bool quitEventWaiting();
+
 /// Shows or hides the mouse cursor over the program's windows.
 void showCursor(bool visible);
 

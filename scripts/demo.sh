@@ -42,6 +42,13 @@
 #                                       published while it is open, taken at its next start; a release with a new
 #                                       launcher, which replaces the running one and starts. Each stage checked
 #                                       at pixels and files, with a picture in build/demo/shots (launcher-*.png).
+#   bash scripts/demo.sh --burst        the road to the world under a virtual X server, then quick bursts of keys
+#                                       typed through the X server (xdotool) into the game's window at 20, 40, 60
+#                                       and 120 ms a key (ZQ_DEMO_BURST_PACES), the game's frames held up 30-150 ms
+#                                       (ZQ_DEMO_FRAME_MS), from the world and from the open game menu; fails
+#                                       unless each burst sent the demo game server the one chat line it sends
+#                                       typed slowly and nothing else (no thrown-away line, no item used, no
+#                                       party list). ZQ_DEMO_BURST_STARVE=1 puts a busy loop on the game's core.
 #   bash scripts/demo.sh --reset        removes build/demo: the next run installs into an empty folder again.
 # Ports on 127.0.0.1 (nothing listens elsewhere): 24480 update site, 24405 connect server, 24406 game server.
 # They lie below the system's range for outgoing connections' own ports (32768-60999 on Linux), so that no
@@ -76,6 +83,7 @@ case "${1:-}" in
 "") ;;
 --check) mode=check ;;
 --launcher) mode=launcher ;;
+--burst) mode=burst ;;
 --reset)
     rm -rf "$demo"
     echo "Removed $demo: the next run starts from an empty game folder and a new demo account."
@@ -358,7 +366,7 @@ done
 
 stage "setup"
 bash scripts/setup.sh
-if [ "$mode" = check ] && ! command -v xdotool >/dev/null; then
+if { [ "$mode" = check ] || [ "$mode" = burst ]; } && ! command -v xdotool >/dev/null; then
     fail "xdotool is missing (scripts/setup.sh installs it)"
 fi
 
@@ -462,7 +470,7 @@ export ZQ_DEMO_NPCS="${ZQ_DEMO_NPCS:-1}"
 # it: each frame is 1/60 s of game time however long the software driver takes to draw it, and on the wall's
 # clock the world's respawns, roaming, blows and the companion's answers would outrun what the game sees. While
 # no game runs the world stands still. Play mode keeps the wall's clock.
-if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
+if [ "$mode" = check ] || [ "$mode" = burst ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
     export ZQ_DEMO_CLOCK="$run/game-clock"
 else
     unset ZQ_DEMO_CLOCK
@@ -499,7 +507,7 @@ set_aside() {
 }
 # The check and the soak meet the hero a new character has, at the level its character reached: the heroes the
 # servers keep for a player's play are set aside.
-if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
+if [ "$mode" = check ] || [ "$mode" = burst ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
     set_aside "$demo/servers/heroes.txt"
 fi
 : >"$run/servers.log"
@@ -537,7 +545,7 @@ rm -f "$game/main.pid" "$game/launch-ticket" "$game/demo-road.log" "$game/server
 # without waiting for the display.
 # The settings the game had come back when they end, so that neither a player's choices (another window size, the
 # interface switched off) meet the check's pictures nor the soak's clicks in the options window the next game.
-if [ "$mode" = check ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
+if [ "$mode" = check ] || [ "$mode" = burst ] || [ -n "${ZQ_DEMO_SOAK:-}" ]; then
     set_aside "$game/Config.ini"
     printf '[Window]\nWidth=%s\nHeight=%s\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' "$demo_width" \
         "$demo_height" >"$game/Config.ini"
@@ -545,7 +553,7 @@ elif [ ! -f "$game/Config.ini" ]; then
     printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$game/Config.ini"
 fi
 own_display=no
-if [ "$mode" = check ] || [ "$mode" = launcher ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+if [ "$mode" = check ] || [ "$mode" = burst ] || [ "$mode" = launcher ] || [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     own_display=yes
     # -noreset: without it the server resets when its last client leaves, and a connection made during that
     # reset fails; the launcher closes its window right as the game it started opens one.
@@ -607,8 +615,8 @@ road_failure() {
     echo "the road stopped${failed:+ at its stage $failed} (the road's log: $1)"
 }
 
-if [ "$mode" = check ]; then
-    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1 ZQ_DEMO_QUIT=1
+# The launcher up to date (its picture kept), then its "Start game" pressed: the game runs with its ticket.
+start_game_from_launcher() {
     stage "launcher (install or update, the world behind, the town in its window, the demo server online, Start game gold)"
     start_launcher
     launcher_settled() {
@@ -626,6 +634,11 @@ if [ "$mode" = check ]; then
     wait_for "the game's process id" game_started
     game_pid="$(cat "$game/main.pid")"
     ps -o args= -p "$game_pid" | grep -q -- "--launch-ticket=" || fail "the game was started without its ticket"
+}
+
+if [ "$mode" = check ]; then
+    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR="${ZQ_DEMO_TOUR:-1}" ZQ_DEMO_RECONNECT=1 ZQ_DEMO_QUIT=1
+    start_game_from_launcher
 
     # The road names its stages first (the world tour's follow the world's); each is waited for in turn.
     stage "the road's plan"
@@ -815,6 +828,109 @@ if [ "$mode" = check ]; then
     no_sanitizer_report "the demo servers" "$run/servers.log"
     stage ""
     echo "== demo check passed in $((SECONDS - run_started)) s (pictures in $ZQ_DEMO_SHOTS)"
+    exit 0
+fi
+
+if [ "$mode" = burst ]; then
+    # Keys typed through the X server (XTest, by xdotool) into the game's window in quick bursts, with the game's
+    # frames slowed, and what reached the demo game server counted: a burst must do at any frame rate what it does
+    # typed slowly. Each round types one burst at one pace; between rounds the road puts away what a stray key left
+    # open (the file typing-reset), so that a round that went wrong does not send the next one wrong.
+    export ZQ_DEMO_PLAY=1 ZQ_DEMO_TOUR=0 ZQ_DEMO_RECONNECT=0 ZQ_DEMO_QUIT=0
+    export ZQ_DEMO_FRAME_MS="${ZQ_DEMO_FRAME_MS:-30-150}"
+    burst_paces="${ZQ_DEMO_BURST_PACES:-20 40 60 120}"
+    burst_rounds="${ZQ_DEMO_BURST_ROUNDS:-2}"
+    start_game_from_launcher
+
+    stage "the road into the world"
+    road_end() {
+        appended_log_has "$game/demo-road.log" "^road " ||
+            { alive "$game_pid" || fail "the game ended before the road's end (the road's log: $game/demo-road.log)"; false; }
+    }
+    wait_for "the road" road_end
+    appended_log_has "$game/demo-road.log" "^road done" || fail "$(road_failure "$game/demo-road.log")"
+
+    stage "bursts typed through the X server at ${burst_paces// /, } ms a key, frames of $ZQ_DEMO_FRAME_MS ms"
+    window="$(xdotool search --onlyvisible --pid "$game_pid" | head -n 1)"
+    [ -n "$window" ] || fail "the game's window was not found"
+    xdotool mousemove --window "$window" 320 150 windowfocus --sync "$window"
+    # The requests of the server's log after line $1 that a burst may send: public lines, items used (the item
+    # keys) and the party's list (its window's key).
+    burst_requests() {
+        tail -n "+$(($1 + 1))" "$run/servers.log" | grep -e '^game C[1-4] 00 .* text=' -e '^game C[1-4] 26 ' \
+            -e '^game C[1-4] 42 ' || true
+    }
+    typing_reset() {
+        local resets
+        resets="$(grep -c '^typing reset: ' "$game/demo-road.log" || true)"
+        : >"$game/typing-reset"
+        reset_done() { [ "$(grep -c '^typing reset: ' "$game/demo-road.log" || true)" -gt "$resets" ]; }
+        wait_for "the road to put away what the round left open" reset_done
+        grep '^typing reset: ' "$game/demo-road.log" | tail -n 1
+    }
+    # burst PACE EXPECTED KEY...: types the keys at PACE ms a key; the one public line EXPECTED must reach the
+    # server and nothing else that the burst could send.
+    burst_failed=0
+    burst_total=0
+    burst() {
+        local pace="$1" expected="$2" from requests until
+        shift 2
+        from="$(wc -l <"$run/servers.log")"
+        xdotool key --delay "$pace" "$@"
+        # Requests reach the server in the order the game sent them: once the expected line is there, what the keys
+        # before its Enter sent is there too. A round without it has the time the game takes for the burst.
+        until=$((SECONDS + 6))
+        until burst_requests "$from" | grep -q -- " text=$expected\$" || [ "$SECONDS" -ge "$until" ]; do
+            nap
+        done
+        requests="$(burst_requests "$from")"
+        burst_total=$((burst_total + 1))
+        if [ "$requests" = "$(burst_requests "$from" | grep -- " text=$expected\$")" ] &&
+            [ "$(grep -c . <<<"$requests")" = 1 ]; then
+            echo "$pace ms, from the $start: $* -> the line \"$expected\" alone"
+        else
+            burst_failed=$((burst_failed + 1))
+            echo "$pace ms, from the $start: $* -> FAILED, the server got: $(sed 's/^game //' <<<"$requests" |
+                tr '\n' ';')"
+        fi
+        [ "${ZQ_DEMO_BURST_RESET:-1}" = 0 ] || typing_reset
+        # The chat's flood guard lets a line through 0.8 s after the last one.
+        sleep 1
+    }
+    typing_reset
+    if [ "${ZQ_DEMO_BURST_STARVE:-0}" = 1 ]; then
+        # The game's threads and a busy loop share one core: the game is starved of its time.
+        taskset -a -p -c 1 "$game_pid" >/dev/null
+        taskset -c 1 bash -c 'while :; do :; done' &
+        remember $!
+    fi
+    # Each burst from the world with nothing open, and with the game menu opened first by an Escape of its own: the
+    # burst's Enter then opens the line over the menu, and its Escape must still drop that line.
+    for pace in $burst_paces; do
+        for ((i = 0; i < burst_rounds; i++)); do
+            for start in world menu; do
+                n=$(((i + pace) % 10))
+                if [ "$start" = menu ]; then
+                    xdotool key Escape
+                    sleep 0.5
+                fi
+                burst "$pace" "pq$n" Return x "$n" Escape Return p q "$n" Return
+                [ "$start" = world ] || { xdotool key Escape && sleep 0.5; }
+                burst "$pace" "m$n" Return k "$n" Tab Up Down Escape Return m "$n" Return
+            done
+        done
+    done
+    echo "$burst_failed of $burst_total bursts went wrong"
+    [ "$burst_failed" = 0 ] || fail "$burst_failed of $burst_total bursts did not send what they send typed slowly"
+
+    stage "every program ended with status 0 and no sanitizer's report"
+    stop_process "$game_pid"
+    stop_checked "$site_pid" "the update site"
+    stop_checked "$servers_pid" "the demo servers"
+    no_sanitizer_report "the launcher or the game" "$run/launcher.log"
+    no_sanitizer_report "the demo servers" "$run/servers.log"
+    stage ""
+    echo "== demo bursts passed in $((SECONDS - run_started)) s"
     exit 0
 fi
 

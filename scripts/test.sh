@@ -6,7 +6,8 @@
 # shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
 # build, which checks GCC's warnings in every file too), and the demo's road from the launcher to the world and on
 # through the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window,
-# the second in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher).
+# the second in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher) and
+# quick bursts of keys typed through the X server into the slowed game (scripts/demo.sh --burst).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -153,6 +154,9 @@ echo "demo check: both runs took $((SECONDS - demo_started)) s"
 
 stage "demo launcher (what a player meets in the launcher: news, server row, repairs, the site down, a new release)"
 ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --launcher
+
+stage "demo bursts (keys typed through the X server at 20 to 120 ms a key into the slowed game: what reaches the server)"
+ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --burst
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"

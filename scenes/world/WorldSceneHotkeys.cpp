@@ -441,17 +441,18 @@ void WorldScene::closeInteractionWindow(int action, bool flag, double time)
 
 void WorldScene::escapeKey()
 {
-    // The menu and the chat line hold the keyboard, the skill bar's open row waits for a choice, and a window of
+    // The chat line and the menu hold the keyboard, the skill bar's open row waits for a choice, and a window of
     // an NPC talk or a trade is what the player looks at: Escape puts those away before it offers the way out of
-    // the game. (The windows' own closing plays their sounds.)
+    // the game. (The windows' own closing plays their sounds.) The line goes first: an Enter opens it over the
+    // menu, and an Escape that closed the menu instead would leave the line to go out with the next Enter.
     const std::int32_t action = firstFlagIndex(openInteractionWindows());
-    if (gameMenu.visible)
-    {
-        gameMenu.visible = false;
-    }
-    else if (chatInput.open)
+    if (chatInput.open)
     {
         chatInput.close();
+    }
+    else if (gameMenu.visible)
+    {
+        gameMenu.visible = false;
     }
     else if (skillBarRowShown())
     {

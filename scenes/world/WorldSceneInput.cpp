@@ -31,7 +31,9 @@ namespace
 constexpr int kReconnectText = 402;
 constexpr int kInventoryButton = 3;
 constexpr int kMenuClose = 384;
-constexpr int kEventEntryMode = 3;
+/// The event box's score table: an Enter closes it and goes no further, where the list and the entry boxes hand
+/// their Enter on to the chat line.
+constexpr int kEventTableMode = 3;
 constexpr int kMixGroupChoice = 1;      // the mix window's first dialog
 constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing below reaches the world
 constexpr float kRayStep = 20.0f;
@@ -267,7 +269,7 @@ struct WorldScene::InputRows
     static bool escapeAndChatLine(WorldScene& s, InputRoute& r)
     {
         const bool chatTakesKeys = r.mapLoaded && !s.guildTextEntryActive();
-        const bool enterToggles = chatTakesKeys && s.eventWindows.dialog.box.mode != kEventEntryMode;
+        const bool enterToggles = chatTakesKeys && s.eventWindows.dialog.box.mode != kEventTableMode;
         const bool typing = chatTakesKeys && (!r.enter || enterToggles);
         bool escaped = false;
         r.input.walkPieces(
@@ -563,7 +565,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // one frame; none of those letters is a hot key.
     const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
     chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() &&
-                                         eventWindows.dialog.box.mode != kEventEntryMode);
+                                         eventWindows.dialog.box.mode != kEventTableMode);
 
     // 4. The toggle keys.
     if (mapLoaded)
@@ -584,7 +586,9 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // box, and the views they open stand aside until the box is answered (prepareMapAndInfo). Then the rows of
     // kRoute, each when its needs hold: the map as loaded after the events (the loading screen skips the rows that
     // need it), the game menu as the Escape step left it (while it is open, the rows that need it closed are
-    // skipped: none of the windows, the bars and the chat under it takes a key or a click, the menu's row gets it).
+    // skipped: the window keys, the windows, the bars' buttons and the chat take no key or click under it, and the
+    // menu's row gets the click; the macros, the item keys and the quick-use slots' right click, which need no
+    // closed menu, still act).
     //  - The modal chain, Box rows in ModalBox's order (the drawing's boxBefore reads it): the first box that
     //    applies takes the whole input and the routing ends there. What answers is what the player sees on top: the
     //    game menu, opened before the box came, closes, and the views drawn over the boxes stand aside while one

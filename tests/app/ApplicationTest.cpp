@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -382,6 +384,83 @@ TEST_F(ApplicationTest, theGameRoleRefusesToStartWithoutItsDataFolderOrItsGameDa
         {
             EXPECT_EQ(std::string(error.what()), c.message);
         }
+    }
+}
+
+// A scene that loads, reading one Data file a hundred times as a map's load reads its many files, once SIGTERM
+// has come: as it is built (the start's load), or in its first input step (a map's load in play).
+class LoadingScene : public zq::Scene
+{
+public:
+    struct Record
+    {
+        int reads = 0;
+        int finishGame = 0;
+        int renders = 0;
+    };
+
+    LoadingScene(const zq::DataFolder& data, Record& record, bool whenBuilt) : mData(data), mRecord(record)
+    {
+        if (whenBuilt)
+        {
+            signalAndLoad();
+        }
+    }
+    void handleInput(const zq::Input& /*input*/, const zq::FrameInfo& /*frame*/) override
+    {
+        if (mRecord.reads == 0)
+        {
+            signalAndLoad();
+        }
+    }
+    void prepare(const zq::FrameInfo& /*frame*/) override {}
+    void render(const zq::FrameInfo& /*frame*/) override { ++mRecord.renders; }
+    void finishGame() override { ++mRecord.finishGame; }
+    std::unique_ptr<zq::Scene> nextScene() override { return nullptr; }
+
+    static constexpr int kFiles = 100;
+
+private:
+    void signalAndLoad()
+    {
+        struct sigaction current
+        {
+        };
+        sigaction(SIGTERM, nullptr, &current);
+        // Without SDL's handler the signal would end the test program.
+        ASSERT_NE(current.sa_handler, SIG_DFL);
+        raise(SIGTERM);
+        for (int i = 0; i < kFiles; ++i)
+        {
+            ASSERT_TRUE(mData.read("Local/Load.bin").has_value());
+            ++mRecord.reads;
+        }
+    }
+
+    const zq::DataFolder& mData;
+    Record& mRecord;
+};
+
+// A signal that comes while the game loads ends the load at its next file, and the game as at any quit: at the start
+// before any frame (nothing was played: nothing is said), in play after the scene's last word, the rest of the frame
+// left undone.
+TEST_F(ApplicationTest, aLoadGivesWayToASignalAtTheStartAndInPlay)
+{
+    for (const bool atStart : {true, false})
+    {
+        SCOPED_TRACE(atStart ? "at the start" : "in play");
+        const std::string folder = programFolder(atStart ? "loading start" : "loading play", true);
+        std::ofstream(folder + "Data/Local/Load.bin", std::ios::binary) << "bytes";
+        LoadingScene::Record record;
+        zq::ApplicationOptions options;
+        options.basePath = folder;
+        options.quitLookInterval = std::chrono::milliseconds(0);
+        options.firstScene = [&](zq::SceneServices& services)
+        { return std::make_unique<LoadingScene>(services.dataFolder, record, atStart); };
+        EXPECT_EQ(zq::runApplication(Role::Game, options), 0);
+        EXPECT_EQ(record.reads, 0) << "the load read on after the signal";
+        EXPECT_EQ(record.finishGame, atStart ? 0 : 1);
+        EXPECT_EQ(record.renders, 0);
     }
 }
 

@@ -1,15 +1,18 @@
-// The data-folder index: normalised lookups, case twins, whole-file reads and vanished files; the report of
-// missing files.
+// The data-folder index: normalised lookups, case twins, whole-file reads and vanished files; reads as the
+// checkpoints where a load gives way to a quit; the report of missing files.
 #include "core/DataFolder.hpp"
 
+#include "core/QuitWatch.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tests/support/TestFolders.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -134,6 +137,45 @@ TEST_F(DataFolderTest, directoryLinksAreNotEntered)
     EXPECT_TRUE(folder.contains("real/a.bmd"));
     EXPECT_FALSE(folder.contains("linked/a.bmd"));
     EXPECT_TRUE(folder.contains("b.bmd")) << "a link to a regular file is a file";
+}
+
+// A load reads its files one after another: each read looks (at most once per interval) whether a quit waits,
+// and the first that finds one ends the load. Only the watch's own thread gives way, and only once: what the end
+// reads goes on.
+TEST_F(DataFolderTest, aReadGivesWayOnceToAQuitFoundByTheWatchOfItsThread)
+{
+    write("Map.att", "cells");
+    const zq::DataFolder folder(mRoot);
+    EXPECT_TRUE(folder.read("map.att").has_value()) << "without a watch nothing looks";
+
+    bool quit = false;
+    int looks = 0;
+    const auto waiting = [&]
+    {
+        ++looks;
+        return quit;
+    };
+    {
+        zq::QuitWatch watch(waiting, std::chrono::milliseconds(0));
+        EXPECT_TRUE(folder.read("map.att").has_value());
+        EXPECT_EQ(looks, 1);
+        quit = true;
+        std::thread([&] { EXPECT_TRUE(folder.read("map.att").has_value()) << "another thread loads on"; }).join();
+        EXPECT_EQ(looks, 1);
+        EXPECT_THROW(folder.read("map.att"), zq::QuitDuringLoad);
+        EXPECT_TRUE(folder.read("map.att").has_value()) << "once given way, the end reads on";
+        EXPECT_EQ(looks, 2);
+    }
+    {
+        // Each look takes in the system's events: within an interval the reads do not look again.
+        quit = false;
+        looks = 0;
+        zq::QuitWatch watch(waiting, std::chrono::hours(1));
+        EXPECT_TRUE(folder.read("map.att").has_value());
+        quit = true;
+        EXPECT_TRUE(folder.read("map.att").has_value());
+        EXPECT_EQ(looks, 1);
+    }
 }
 
 } // namespace

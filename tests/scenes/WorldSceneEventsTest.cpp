@@ -3,6 +3,7 @@
 #include "core/Constants.hpp"
 #include "core/Input.hpp"
 #include "graphics/UiCanvas.hpp"
+#include "net/ItemRequests.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
@@ -1455,6 +1456,416 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     opcodes = sentOpcodes();
     EXPECT_TRUE(sent(opcodes, kUseItem));
     EXPECT_TRUE(sent(opcodes, kPartyList));
+}
+
+/// A point of the interface where `over` holds, scanned in steps of two units; (-1, -1) when none.
+std::pair<float, float> interfacePointWhere(const std::function<bool(float, float)>& over)
+{
+    for (float y = 0.0f; y < 480.0f; y += 2.0f)
+    {
+        for (float x = 0.0f; x < 640.0f; x += 2.0f)
+        {
+            if (over(x, y))
+            {
+                return {x, y};
+            }
+        }
+    }
+    ADD_FAILURE() << "no point found";
+    return {-1.0f, -1.0f};
+}
+
+Input rightPressed()
+{
+    Input input;
+    input.buttonPressed[kRightButton] = true;
+    input.buttonHeld[kRightButton] = true;
+    return input;
+}
+
+/// How many of the requests have the opcode.
+int withOpcode(const std::vector<ServerSession::RecordedRequest>& requests, std::uint8_t opcode)
+{
+    return static_cast<int>(std::count_if(requests.begin(), requests.end(),
+                                          [opcode](const ServerSession::RecordedRequest& request)
+                                          { return request.bytes.size() > 2 && request.bytes[2] == opcode; }));
+}
+
+// Nothing under the game menu takes a key or a click: while the menu is open the rows of the window keys, the
+// windows, the bars and the chat are skipped, and the menu's own row gets the click (nothing sounds). With a modal
+// box up the box holds the whole frame. On the loading screen the rows that need the map are skipped, while the
+// chat line's click, which needs only the menu closed, still takes its click. Each case is shown taken last, with
+// the menu closed and nothing up, so that each variant is about the one row.
+TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheLoadingScreenSkipsTheMapsRows)
+{
+    const ItemBytes potion{448 & 0xFF, 0, 3, 0x80};
+    using Point = std::pair<float, float>;
+    const auto bagItem = [&](EventScene& on)
+    {
+        WorldSceneState& s = on.scene->testState();
+        s.inventory.setContents(std::vector<SlotItem>{{12, potion}});
+        s.inventory.hand.reset();
+        s.inventory.usePending = false;
+        s.inventory.isOpen = true;
+        return interfacePointWhere(
+            [&](float x, float y)
+            {
+                const auto hit = s.inventory.slotAt({x, y});
+                return hit && hit->slot == 12;
+            });
+    };
+    // Where a text stands that a frame of the scene draws.
+    const auto drawnText = [](EventScene& on, const std::string& text)
+    {
+        UiCanvas& canvas = on.kit->canvas;
+        const std::vector<UiCall> calls = recorded(canvas, [&] { on.kit->drawFrame(*on.scene, on.kit->frame()); });
+        const auto call = std::find_if(calls.begin(), calls.end(),
+                                       [&](const UiCall& c) { return c.kind == UiCall::Kind::Text && c.text == text; });
+        EXPECT_NE(call, calls.end()) << text;
+        return call == calls.end() ? Point{-1.0f, -1.0f} : Point{call->rect.x + 2.0f, call->rect.y + 2.0f};
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<Point(EventScene&)> open; ///< what the row answers; the point the input goes to
+        Input keys;                             ///< the keys, or the right button
+        bool left;                              ///< and a left click at the point
+        std::function<bool(const WorldSceneState&)> took;
+        bool needsMap = true;   ///< the row waits for a map; false: it takes the input on the loading screen too
+        bool worldOnly = false; ///< what it answers shows only with a map
+    };
+    const auto at = [](float x, float y) { return [x, y](EventScene&) { return Point{x, y}; }; };
+    const auto nothing = at(600.0f, 300.0f); // the keys' cases: the mouse in the world, clear of the menu
+    const auto inventoryOpen = [](const WorldSceneState& s) { return s.inventory.isOpen; };
+    const auto characterOpen = [](const WorldSceneState& s) { return s.characterWindow.open; };
+    const auto partyOpen = [](const WorldSceneState& s) { return s.partyWindow.open; };
+    const Case cases[] = {
+        {"I, the inventory key", nothing, keyPressed(keys::letter('I')), false, inventoryOpen},
+        {"V, the inventory key", nothing, keyPressed(keys::letter('V')), false, inventoryOpen},
+        {"C, a window key", nothing, keyPressed(keys::letter('C')), false, characterOpen},
+        {"T, a window key", nothing, keyPressed(keys::letter('T')), false,
+         [](const WorldSceneState& s) { return s.questWindows.list.open; }},
+        {"P, a social window's key", nothing, keyPressed(keys::letter('P')), false, partyOpen},
+        {"G, a social window's key", nothing, keyPressed(keys::letter('G')), false,
+         [](const WorldSceneState& s) { return s.guildWindow.open; }},
+        {"the event timer's closing line, an event window",
+         [](EventScene& on)
+         {
+             EventTimerWindow& timer = on.scene->testState().eventTimer;
+             timer.open = true;
+             return Point{50.0f, timer.height() - 5.0f};
+         },
+         Input{}, true, [](const WorldSceneState& s) { return !s.eventTimer.open; }},
+        {"the character window's close button, a side window",
+         [](EventScene& on)
+         {
+             on.scene->testState().characterWindow.open = true;
+             return Point{480.0f, 400.0f};
+         },
+         Input{}, true, [](const WorldSceneState& s) { return !s.characterWindow.open; }},
+        {"the party window's close button, a social window",
+         [](EventScene& on)
+         {
+             on.scene->testState().partyWindow.open = true;
+             return Point{480.0f, 400.0f};
+         },
+         Input{}, true, [](const WorldSceneState& s) { return !s.partyWindow.open; }},
+        {"an item of the bag into the hand, the inventory", bagItem, Input{}, true,
+         [](const WorldSceneState& s) { return s.inventory.hand.has_value(); }},
+        {"a potion of the bag used with the right button, the right click", bagItem, rightPressed(), false,
+         [](const WorldSceneState& s) { return s.inventory.usePending; }},
+        {"the interface bar's inventory button", at(422.0f, 464.0f), Input{}, true, inventoryOpen},
+        {"the interface bar's character button", at(391.0f, 464.0f), Input{}, true, characterOpen},
+        {"the interface bar's party button", at(360.0f, 464.0f), Input{}, true, partyOpen},
+        {"the skill bar's button",
+         [](EventScene& on)
+         {
+             SkillListUpdate skills;
+             skills.skills = {{0, 1, 0}, {1, 2, 0}};
+             on.scene->testState().skillList.apply(skills);
+             on.scene->testState().skillBar->open = false;
+             return Point{320.0f, 460.0f};
+         },
+         Input{}, true, [](const WorldSceneState& s) { return s.skillBar->open; }},
+        {"the chat line's whisper switch",
+         [](EventScene& on)
+         {
+             on.scene->testState().chatInput.open = true;
+             on.scene->testState().chatInput.whisperOn = false;
+             return Point{440.0f, 420.0f};
+         },
+         Input{}, true, [](const WorldSceneState& s) { return s.chatInput.whisperOn; }, false},
+        {"a name in the chat window, right button",
+         [&](EventScene& on)
+         {
+             WorldSceneState& s = on.scene->testState();
+             s.chatInput.open = true;
+             s.chatInput.whisperName.setText("Before");
+             s.chatWindow.log.framed = true; // a named system line then stays pinned at the top left
+             s.chatWindow.addMessage("Olle", "over here", ChatSystem);
+             return drawnText(on, "Olle: over here");
+         },
+         rightPressed(), false, [](const WorldSceneState& s) { return s.chatInput.whisperName.text == "Olle"; }, true,
+         true},
+        {"a name in a balloon, right button",
+         [](EventScene& on)
+         {
+             WorldSceneState& s = on.scene->testState();
+             s.chatInput.open = true;
+             s.chatInput.whisperName.setText("Before");
+             on.deliver({appear({player(30, 127, 126)})});
+             on.kit->drawFrame(*on.scene, on.kit->frame()); // the frame that finds the player in view
+             s.balloons.say(30, "Balloonist", 0, "hello", false);
+             on.kit->drawFrame(*on.scene, on.kit->frame());
+             const auto balloon = std::find_if(s.balloons.slots.begin(), s.balloons.slots.end(),
+                                               [](const ChatBubble& slot) { return slot.id == 30 && slot.placed; });
+             EXPECT_NE(balloon, s.balloons.slots.end()) << "the balloon is laid out";
+             return balloon == s.balloons.slots.end() ? Point{-1.0f, -1.0f}
+                                                      : Point{static_cast<float>(balloon->x) + 2.0f,
+                                                              static_cast<float>(std::max(balloon->y, 0)) + 2.0f};
+         },
+         rightPressed(), false, [](const WorldSceneState& s) { return s.chatInput.whisperName.text == "Balloonist"; },
+         true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EventScene on;
+        WorldSceneState& s = on.scene->testState();
+        const auto frame = [&](Point point)
+        {
+            on.input(Input{}, point.first, point.second); // released: the press of the frame before holds nothing
+            on.kit->audio.takeRecorded();
+            on.input(c.keys, point.first, point.second, c.left);
+        };
+        if (!c.worldOnly)
+        {
+            frame(c.open(on));
+            EXPECT_EQ(c.took(s), !c.needsMap) << "on the loading screen";
+        }
+        on.enterWorld();
+
+        s.gameMenu.visible = true;
+        frame(c.open(on));
+        EXPECT_FALSE(c.took(s)) << "under the game menu";
+        EXPECT_TRUE(s.gameMenu.visible);
+        EXPECT_TRUE(on.kit->audio.takeRecorded().empty()) << "nothing under the menu sounds";
+        s.gameMenu.visible = false;
+
+        s.messageBox.show({"A word"}, 0xFFFFFFFFu, true);
+        frame(c.open(on));
+        EXPECT_FALSE(c.took(s)) << "under a modal box";
+        EXPECT_EQ(s.boxHoldingInput, WorldSceneState::ModalBox::Message);
+        EXPECT_TRUE(s.messageBox.visible);
+        s.messageBox.visible = false;
+
+        frame(c.open(on));
+        EXPECT_TRUE(c.took(s)) << "with the menu closed and nothing up";
+    }
+}
+
+// With an item in the hand, a click over an open shop or vault is the NPC window's: the shop buys the item, the
+// vault stores it. The inventory's row comes after it: first, it would drop the item to the ground or put it back.
+TEST(WorldSceneInput, withAnItemInTheHandAClickOverAnOpenNpcWindowReachesItBeforeTheInventory)
+{
+    const ItemBytes potion{448 & 0xFF, 0, 3, 0x80};
+    struct Case
+    {
+        const char* what;
+        int mode;
+        std::uint8_t opcode; ///< the NPC window's request
+    };
+    for (const Case& c : {Case{"the shop buys it", 1, 0x33}, Case{"the vault stores it", 2, 0x24}})
+    {
+        SCOPED_TRACE(c.what);
+        EventScene on;
+        on.enterWorld();
+        WorldSceneState& s = on.scene->testState();
+        s.inventory.isOpen = true;
+        s.npcWindow.open(c.mode, false);
+        s.inventory.hand = HeldItem{potion, 12, ItemBoxKind::Inventory};
+        on.input(Input{}, 300.0f, 100.0f); // a cell of the NPC window's box
+        on.kit->session.takeRecordedRequests();
+        on.input(Input{}, 300.0f, 100.0f, true);
+        const auto requests = on.kit->session.takeRecordedRequests();
+        EXPECT_EQ(withOpcode(requests, c.opcode), 1);
+        EXPECT_EQ(withOpcode(requests, 0x23), 0) << "no drop to the ground";
+    }
+}
+
+// A click that a window's row took counts as over the interface, as the interface bar does: neither its left nor
+// its right button reaches the world (a right click there would cast the chosen skill at the ground under it). The
+// skill bar's open row, the move list (a side window) and the event timer at the top left stand where the world
+// takes the click while they are closed. (A shop or a vault stands beside the inventory, whose two panels end the
+// view at their left edge: the pointer there is past the view's edge anyway.)
+TEST(WorldSceneInput, aClickThatAWindowsRowTookNeverReachesTheWorld)
+{
+    EventScene on;
+    WorldScene& scene = *on.scene;
+    WorldSceneState& s = scene.testState();
+    on.enterWorld();
+    SkillListUpdate skills;
+    skills.skills = {{0, 1, 0}, {1, 2, 0}, {2, 19, 0}}; // the open row's icons from x 272, 32 wide, y 370 to 412
+    s.skillList.apply(skills);
+    on.kit->gameData.clientInfo.teleportWindowEnabled = true;
+    struct Case
+    {
+        const char* what;
+        float x, y;
+        std::function<void(bool)> show;
+    };
+    const Case cases[] = {
+        {"an icon of the skill bar's open row", 310.0f, 390.0f, [&](bool shown) { s.skillBar->open = shown; }},
+        {"the move list, a side window", 8.0f, 8.0f,
+         [&](bool shown)
+         {
+             s.teleportWindow.enabled = true;
+             s.teleportWindow.open = shown;
+         }},
+        {"the event timer, an event window", 20.0f, 10.0f, [&](bool shown) { s.eventTimer.open = shown; }},
+    };
+    for (const Case& c : cases)
+    {
+        for (const bool shown : {false, true})
+        {
+            for (const bool right : {true, false})
+            {
+                SCOPED_TRACE(std::string(c.what) + (shown ? ", shown" : ", closed") + (right ? ", right" : ", left"));
+                c.show(shown);
+                on.input(Input{}, c.x, c.y); // released
+                s.leftClickOnWorld = false;
+                s.rightClickOnWorld = false;
+                on.input(right ? rightPressed() : Input{}, c.x, c.y, !right);
+                EXPECT_EQ(s.pointerOverInterface, shown);
+                EXPECT_EQ(right ? s.rightClickOnWorld : s.leftClickOnWorld, !shown) << "the world's click";
+            }
+        }
+        c.show(false);
+    }
+}
+
+// Escape goes where the player looks. The mix window's group choice has no cancel button: Escape answers it by
+// putting the mix window away. The accept box's number pad and the NPC window's money field are put away by
+// Escape, but not while an item is in the hand: they keep it then. The game menu stays closed either way.
+TEST(WorldSceneInput, escapeAnswersTheMixWindowsGroupChoiceAndLeavesTheBoxesOfAnItemInTheHand)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(WorldSceneState&)> open;
+        bool hand;
+        std::function<bool(const WorldSceneState&, const std::vector<ServerSession::RecordedRequest>&)> putAway;
+    };
+    const auto mixClosed = [](const WorldSceneState&, const std::vector<ServerSession::RecordedRequest>& requests)
+    {
+        const OutgoingPacket close = buildCloseChaosMix();
+        return std::any_of(requests.begin(), requests.end(),
+                           [&](const ServerSession::RecordedRequest& request) { return request.bytes == close.bytes; });
+    };
+    const auto numberPad = [](WorldSceneState& s)
+    {
+        s.acceptBox.open();
+        s.acceptBox.numberPad.open(6);
+    };
+    const auto acceptBoxGone = [](const WorldSceneState& s, const auto&) { return !s.acceptBox.isOpen; };
+    const auto moneyField = [](WorldSceneState& s)
+    {
+        s.inventory.isOpen = true;
+        s.npcWindow.open(2, false);
+        s.npcWindow.moneyDialogOpen = true;
+    };
+    const auto moneyFieldGone = [](const WorldSceneState& s, const auto&) { return !s.npcWindow.dialogOpen(); };
+    const Case cases[] = {
+        {"the mix window's group choice",
+         [](WorldSceneState& s)
+         {
+             s.inventory.isOpen = true;
+             s.chaosMix.open();
+         },
+         false, mixClosed},
+        {"the accept box's number pad", numberPad, false, acceptBoxGone},
+        {"the accept box's number pad, an item in the hand", numberPad, true, acceptBoxGone},
+        {"the vault's money field", moneyField, false, moneyFieldGone},
+        {"the vault's money field, an item in the hand", moneyField, true, moneyFieldGone},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EventScene on;
+        on.enterWorld();
+        WorldSceneState& s = on.scene->testState();
+        c.open(s);
+        if (c.hand)
+        {
+            s.inventory.hand = HeldItem{{0, 0, 20, 0}, 12, ItemBoxKind::Inventory};
+        }
+        on.kit->session.takeRecordedRequests();
+        on.input(keyPressed(keys::kEscape));
+        EXPECT_EQ(c.putAway(s, on.kit->session.takeRecordedRequests()), !c.hand);
+        EXPECT_FALSE(s.gameMenu.visible);
+    }
+}
+
+// The Enter that closes the event box's table goes no further: the letters of its frame are no chat, and H opens
+// the event timer as it does typed after the Enter. The list hands its Enter on to the chat line, which then has
+// the frame's letters.
+TEST(WorldSceneInput, anEnterThatClosesTheEventBoxsTableLeavesTheFramesLettersHotKeys)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(EventMessageBox&)> show;
+        bool chatOpens;
+    };
+    const Case cases[] = {
+        {"the table", [](EventMessageBox& box) { box.showTable(1, {EventTableRow{}}, false); }, false},
+        {"the list", [](EventMessageBox& box) { box.showList({"A page"}, false); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EventScene on;
+        on.enterWorld();
+        WorldSceneState& s = on.scene->testState();
+        c.show(s.eventWindows.dialog.box);
+        Input keys = keyPressed(keys::kReturn);
+        keys.pressed[keys::letter('H')] = true;
+        keys.held[keys::letter('H')] = true;
+        keys.text = "h";
+        on.input(keys);
+        EXPECT_EQ(s.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+        EXPECT_EQ(s.chatInput.open, c.chatOpens);
+        EXPECT_EQ(s.eventTimer.open, !c.chatOpens);
+    }
+}
+
+// Q uses its item, but not while an event window (the event menu, the archer's window) is open.
+TEST(WorldSceneInput, theItemKeysUseNothingWhileAnEventWindowIsOpen)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(WorldSceneState&)> open;
+        bool uses;
+    };
+    const Case cases[] = {
+        {"no event window", [](WorldSceneState&) {}, true},
+        {"the event menu", [](WorldSceneState& s) { s.eventWindows.menu.mode = 1; }, false},
+        {"the archer's window", [](WorldSceneState& s) { s.archerWindow.state.mode = 1; }, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EventScene on;
+        on.enterWorld();
+        WorldSceneState& s = on.scene->testState();
+        s.inventory.setContents(std::vector<SlotItem>{{12, ItemBytes{448 & 0xFF, 0, 3, 0x80}}});
+        s.inventory.isOpen = true; // the event menu closes without it
+        c.open(s);
+        on.kit->session.takeRecordedRequests();
+        on.input(keyPressed(keys::letter('Q')));
+        EXPECT_EQ(withOpcode(on.kit->session.takeRecordedRequests(), 0x26), c.uses ? 1 : 0);
+    }
 }
 
 TEST(WorldSceneInput, noGroundCellBeyondSixThousandUnitsAlongTheRay)

@@ -741,15 +741,18 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         scene.testState().inventory.isOpen = false;
     }
 
-    // Nothing of that open: the menu, even over the inventory; with the menu open, Escape closes the menu first.
+    // Nothing of that open: the menu, even over the inventory. A chat line opened over the menu goes first (its
+    // text thrown away), and only the next Escape closes the menu.
     scene.testState().inventory.isOpen = true;
     on.input(keys({keys::kEscape}));
     EXPECT_TRUE(scene.testState().gameMenu.visible);
     EXPECT_TRUE(scene.testState().inventory.isOpen);
     scene.testState().chatInput.open = true;
     on.input(keys({keys::kEscape}));
+    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_FALSE(scene.testState().chatInput.open);
+    on.input(keys({keys::kEscape}));
     EXPECT_FALSE(scene.testState().gameMenu.visible);
-    EXPECT_TRUE(scene.testState().chatInput.open);
 }
 
 TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveSerials)

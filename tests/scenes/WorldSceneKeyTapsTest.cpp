@@ -72,7 +72,7 @@ std::vector<TapKey> tap(int key)
 struct Typed
 {
     int key = 0;      ///< a key tapped without text (Enter, Tab); 0 for letters
-    std::string text; ///< letters, lower-case a to z and spaces
+    std::string text; ///< letters, lower-case a to z, digits and spaces
 };
 
 Input typedWithinOneFrame(const std::vector<Typed>& strokes)
@@ -97,7 +97,9 @@ Input typedWithinOneFrame(const std::vector<Typed>& strokes)
         }
         for (const char letter : stroke.text)
         {
-            const int scancode = letter == ' ' ? keys::kSpace : keys::letter('A') + (letter - 'a');
+            const int scancode = letter == ' '                    ? keys::kSpace
+                                 : letter >= '0' && letter <= '9' ? keys::digit(letter - '0')
+                                                                  : keys::letter('A') + (letter - 'a');
             keyEvent(scancode, true);
             SDL_Event text{};
             text.type = SDL_TEXTINPUT;
@@ -400,6 +402,93 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
             << "no letter (q, w, e) typed into the line or after an Escape uses a potion";
         EXPECT_FALSE(scene.testState().inventory.isOpen || scene.testState().partyWindow.open)
             << "nor do its letters open windows";
+    }
+}
+
+/// The public lines among the requests the scene sent.
+std::vector<std::string> publicLines(const std::vector<std::vector<std::uint8_t>>& sent)
+{
+    constexpr std::size_t kTextAt = 13; // after C1, the size, the code and the 10 bytes of the name
+    std::vector<std::string> lines;
+    for (const std::vector<std::uint8_t>& frame : sent)
+    {
+        if (frame.size() > kTextAt && frame[0] == 0xC1 && frame[2] == 0x00)
+        {
+            std::string text(frame.begin() + kTextAt, frame.end());
+            lines.push_back(text.substr(0, text.find('\0')));
+        }
+    }
+    return lines;
+}
+
+TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFallsIntoFramesAndWithTheMenuOpen)
+{
+    // Typed through the window system, a burst's keys fall into as many frames as the game draws meanwhile: all in
+    // one, one a frame (as typed slowly), or cut anywhere. Each way the line typed before the Escape is dropped and
+    // only the one after it goes out, also when the game menu was open before (the Enter opens the line over it),
+    // and no letter of the burst acts as a hot key (P the party window, Q a potion).
+    const Typed enter{keys::kReturn, {}};
+    const Typed escape{keys::kEscape, {}};
+    const Typed tab{keys::kTab, {}};
+    const Typed up{keys::kUp, {}};
+    const Typed down{keys::kDown, {}};
+    const auto typed = [](const char* letter) { return Typed{0, letter}; };
+    struct Burst
+    {
+        std::vector<Typed> strokes;
+        std::string sent;
+    };
+    const Burst bursts[] = {
+        {{enter, typed("x"), typed("1"), escape, enter, typed("p"), typed("q"), typed("1"), enter}, "pq1"},
+        {{enter, typed("k"), typed("2"), tab, up, down, escape, enter, typed("m"), typed("2"), enter}, "m2"},
+    };
+    for (const Burst& burst : bursts)
+    {
+        // Frame lengths in strokes: all in one frame, one stroke a frame, and each cut into two frames.
+        const std::size_t count = burst.strokes.size();
+        std::vector<std::vector<std::size_t>> ways{{count}, std::vector<std::size_t>(count, 1)};
+        for (std::size_t cut = 1; cut < count; ++cut)
+        {
+            ways.push_back({cut, count - cut});
+        }
+        // One scene for the burst's ways, set back before each to the world or the open menu.
+        SocialScene on;
+        WorldScene& scene = *on.scene;
+        WorldSceneState& state = scene.testState();
+        for (const bool menuBefore : {false, true})
+        {
+            for (const std::vector<std::size_t>& frames : ways)
+            {
+                SCOPED_TRACE(burst.sent + (menuBefore ? ", the menu open before" : "") + ", " +
+                             std::to_string(frames.size()) + " frames, the first of " + std::to_string(frames[0]) +
+                             " strokes");
+                state.chatInput.close();
+                state.chatInput.whisperName.setText({});
+                state.chatLine->floodGuard = 0;
+                state.gameMenu.visible = menuBefore;
+                state.partyWindow.open = false;
+                state.inventory.setContents(
+                    std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
+                state.inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
+                on.sent();
+                std::size_t first = 0;
+                for (const std::size_t length : frames)
+                {
+                    const std::vector<Typed> strokes(burst.strokes.begin() + static_cast<std::ptrdiff_t>(first),
+                                                     burst.strokes.begin() +
+                                                         static_cast<std::ptrdiff_t>(first + length));
+                    scene.handleInput(typedWithinOneFrame(strokes), on.kit->frame());
+                    first += length;
+                }
+                const std::vector<std::vector<std::uint8_t>> sent = on.sent();
+                EXPECT_EQ(publicLines(sent), std::vector<std::string>{burst.sent});
+                EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
+                                         [](const auto& frame) { return frame[2] == 0x26 || frame[2] == 0x42; }))
+                    << "no potion used, no party list asked for";
+                EXPECT_FALSE(state.chatInput.open);
+                EXPECT_EQ(state.gameMenu.visible, menuBefore) << "the Escape went to the line";
+            }
+        }
     }
 }
 

@@ -4,7 +4,8 @@
 // ZQ_DEMO_NPCS=1 through the town's NPCs and the companion; ZQ_DEMO_RECONNECT=1 adds the reconnect and
 // ZQ_DEMO_QUIT=1 ends the road by quitting through the game menu; ZQ_DEMO_MACRO="/<digit> text" sets that macro
 // in the world after the monster stage); with ZQ_DEMO_CLOCK=FILE it publishes its game time there every
-// frame, for the demo servers' world to follow.
+// frame, for the demo servers' world to follow; with ZQ_DEMO_FRAME_MS=MIN[-MAX] each frame after the road is held
+// up that many milliseconds.
 #include "app/ProgramEntry.hpp"
 #include "core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"
@@ -77,6 +78,14 @@ int main(int argc, char** argv)
     options.macroLine = environment("ZQ_DEMO_MACRO");
     options.npcs = environment("ZQ_DEMO_NPCS") == "1";
     options.gameClock = environment(zq::demodata::kGameClockVariable);
+    // ZQ_DEMO_FRAME_MS=MIN[-MAX]: each frame after the road is held up that long (a slow machine's frame rate).
+    if (const std::string delay = environment("ZQ_DEMO_FRAME_MS"); !delay.empty())
+    {
+        const std::size_t dash = delay.find('-');
+        options.frameDelayMinMs = std::atoi(delay.c_str());
+        options.frameDelayMaxMs =
+            dash == std::string::npos ? options.frameDelayMinMs : std::atoi(delay.c_str() + dash + 1);
+    }
     // ZQ_DEMO_SOAK=SEED[:STEPS]: the seeded soak after the world stage.
     if (const std::string soak = environment("ZQ_DEMO_SOAK"); !soak.empty())
     {

@@ -3,6 +3,7 @@
 
 #include "core/Input.hpp"
 #include "core/Math.hpp"
+#include "core/QuitWatch.hpp"
 #include "core/SceneServices.hpp"
 #include "core/Settings.hpp"
 #include "data/GameData.hpp"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <functional>
@@ -31,6 +33,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -188,6 +192,47 @@ Silhouette silhouetteOf(const Image& shown, const Image& hidden, int cx, int cy,
 
 } // namespace
 
+namespace
+{
+
+// Between two rounds of a typing check the chat line, the game menu and the windows a stray key opens are put
+// away, and what stood open is logged: a round that went wrong must not send the next one wrong.
+void resetTyping(Road& road, const fs::path& resetFile)
+{
+    std::error_code error;
+    fs::remove(resetFile, error);
+    auto* view = road.run().sceneAs<WorldScene>();
+    if (view == nullptr)
+    {
+        road.log().line("typing reset: no world scene");
+        return;
+    }
+    WorldSceneState& state = view->testState();
+    std::string open;
+    const auto note = [&open](bool shown, const std::string& what)
+    {
+        if (shown)
+        {
+            open += (open.empty() ? "" : ", ") + what;
+        }
+    };
+    note(state.chatInput.open, "the chat line holding \"" + state.chatInput.message.text + "\"");
+    note(state.gameMenu.visible, "the game menu");
+    note(state.partyWindow.open, "the party window");
+    note(state.miniMap.visible, "the map");
+    note(state.teleportWindow.open, "the teleport window");
+    note(state.inventory.isOpen, "the inventory");
+    state.chatInput.close();
+    state.gameMenu.visible = false;
+    state.partyWindow.open = false;
+    state.miniMap.visible = false;
+    state.teleportWindow.open = false;
+    state.inventory.isOpen = false;
+    road.log().line("typing reset: " + (open.empty() ? std::string("nothing was open") : open + " put away"));
+}
+
+} // namespace
+
 int runDemoRoad(const DemoRoadOptions& options)
 {
     std::unique_ptr<test::ScriptedRun> run;
@@ -198,6 +243,11 @@ int runDemoRoad(const DemoRoadOptions& options)
         setup.writeData = false;
         setup.writeConfig = false;
         run = std::make_unique<test::ScriptedRun>(setup);
+    }
+    catch (const QuitDuringLoad&)
+    {
+        // Asked to end while the game started, as the game itself ends then.
+        return 0;
     }
     catch (const std::exception& error)
     {
@@ -930,8 +980,20 @@ int runDemoRoad(const DemoRoadOptions& options)
     // The player goes on from here, on the clock of the wall (keep-alive and reconnect timers follow it, not
     // the frame count); the program ends when its window is closed or it is stopped.
     run->useRealClock();
+    std::minstd_rand frameDelays(1);
+    std::uniform_int_distribution<int> frameDelay(options.frameDelayMinMs,
+                                                  std::max(options.frameDelayMinMs, options.frameDelayMaxMs));
+    const fs::path resetFile = options.folder / "typing-reset";
     while (run->frame())
     {
+        if (fs::exists(resetFile))
+        {
+            resetTyping(road, resetFile);
+        }
+        if (options.frameDelayMaxMs > 0)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(frameDelay(frameDelays)));
+        }
     }
     road.log().line("game closed");
     return passed ? 0 : 3;

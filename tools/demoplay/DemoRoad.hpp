@@ -33,6 +33,11 @@ struct DemoRoadOptions
     std::uint32_t soakSeed = 1;
     /// Where the game publishes its time every frame, for the demo servers' world to follow; empty: nowhere.
     std::filesystem::path gameClock;
+    /// Once the road is done, each frame of the player's play is held up by a time between these two (in
+    /// milliseconds, drawn from a fixed seed): the frame rate of a slow or busy machine, for typing checks
+    /// through the window system. 0 and 0: frames as fast as the game draws them.
+    int frameDelayMinMs = 0;
+    int frameDelayMaxMs = 0;
 };
 
 /// Runs the road, then keeps running the game for the player until it is closed (or stopped by a signal).

@@ -29,6 +29,7 @@ namespace
 {
 constexpr auto kPoll = std::chrono::milliseconds(50);
 constexpr std::uint16_t kHeroIndex = 0x0100;
+constexpr std::size_t kChatTextAt = 13; // a chat request's text, after its 10 bytes of name
 // While flooding, requests are looked for this often and at most this many flood messages go between two looks.
 constexpr auto kFloodPoll = std::chrono::milliseconds(1);
 constexpr std::uint64_t kFloodBatch = 200;
@@ -160,6 +161,11 @@ std::string describeFrame(const std::string& server, const ReceivedFrame& receiv
     else if (isRequest(f, 0xF3, 0x01) || isRequest(f, 0xF3, 0x02) || isRequest(f, 0xF3, 0x03))
     {
         line += " name=" + fieldText(f, 4, 10);
+    }
+    else if (isRequest(f, 0x00) && f.size() > kChatTextAt)
+    {
+        // What a public line said: the demo's typing checks count the lines that reached the server.
+        line += " text=" + fieldText(f, kChatTextAt, f.size() - kChatTextAt);
     }
     return line;
 }
