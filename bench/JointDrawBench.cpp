@@ -33,7 +33,7 @@ void BM_JointDraw500(benchmark::State& state)
     for (int i = 0; i < 500; ++i)
     {
         zq::Joint joint;
-        joint.kind = i % 12;
+        joint.kind = static_cast<zq::JointKind>(i % 12); // every kind in turn
         joint.maxTail = 50;
         joint.life = 100;
         joint.quadsAdded = 1;

@@ -31,8 +31,8 @@ void BM_JointTickLightning(benchmark::State& state)
     zq::Joints joints;
     for (int i = 0; i < 500; ++i)
     {
-        joints.spawn(0, 0, zq::Vec3{static_cast<float>(i), 0.0f, 0.0f}, zq::Vec3{}, zq::JointLink{},
-                     zq::Vec3{1.0e6f, 1.0e6f, 0.0f}, 50.0f, engine);
+        joints.spawn(zq::JointKind::Bolt, zq::BoltHoming, zq::Vec3{static_cast<float>(i), 0.0f, 0.0f}, zq::Vec3{},
+                     zq::JointLink{}, zq::Vec3{1.0e6f, 1.0e6f, 0.0f}, 50.0f, engine);
     }
     const zq::JointWorld world = quietWorld();
     for (auto _ : state)

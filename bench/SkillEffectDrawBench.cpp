@@ -33,24 +33,28 @@ std::unique_ptr<zq::Model> kitSword()
 
 void fill(zq::SkillEffects& effects, zq::Model* model)
 {
-    constexpr std::int32_t kKinds[] = {7, 49, 21, 35, 33, 3, 19, 26, 11, 8, 45, 30};
+    using Kind = zq::SkillEffectKind;
+    constexpr Kind kKinds[] = {Kind::Shard,       Kind::CoffinPiece, Kind::SweepTrail, Kind::CastGlow,
+                               Kind::OrbitSparks, Kind::MagicBall,   Kind::Shot,       Kind::GroundRing,
+                               Kind::MeteorGlow,  Kind::Flames,      Kind::EventRing,  Kind::RisingSpark};
     for (int i = 0; i < 200; ++i)
     {
-        const std::int32_t kind = kKinds[i % 12];
+        const Kind kind = kKinds[i % 12];
         const zq::Vec3 at{10000.0f + static_cast<float>(i % 20) * 150.0f,
                           10000.0f + static_cast<float>(i / 20) * 150.0f, 0.0f};
-        const bool withModel = kind != 26 && kind != 11 && kind != 8 && kind != 45;
+        const bool withModel =
+            kind != Kind::GroundRing && kind != Kind::MeteorGlow && kind != Kind::Flames && kind != Kind::EventRing;
         zq::SkillEffect& e = effects.addEffect(kind, withModel ? model : nullptr, at, zq::Vec3{0, 0, 30.0f * i},
                                                zq::Vec3{0.8f, 0.6f, 0.4f},
-                                               kind == 21  ? 1
-                                               : kind == 3 ? 2
-                                                           : 1);
+                                               kind == Kind::SweepTrail  ? 1
+                                               : kind == Kind::MagicBall ? 2
+                                                                         : 1);
         e.life = 12;
         e.previousPosition = at - zq::Vec3{20, 0, 0};
         e.previousAngles = zq::Vec3{0, 0, 30.0f * i - 20.0f};
         e.spinSpeeds = zq::Vec3{1, 1.5f, 2};
         e.arrowKind = 8;
-        if (kind == 21)
+        if (kind == Kind::SweepTrail)
             zq::SkillEffects::makeItemShot(e, 20, 9);
     }
     effects.active = std::move(effects.pending);

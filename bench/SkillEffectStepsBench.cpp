@@ -48,18 +48,22 @@ void BM_SkillEffectsMixedTick(benchmark::State& state)
     world.firstInRadius = [](zq::Vec3, float, std::uint16_t) -> std::optional<std::uint16_t> { return std::nullopt; };
     world.hasStateFlags = [](std::uint16_t, std::uint16_t) { return true; };
 
-    static constexpr std::array<std::int32_t, 20> kKinds{0,  1,  2,  3,  7,  8,  9,  14, 15, 18,
-                                                         19, 21, 26, 33, 34, 36, 41, 42, 43, 48};
+    using Kind = zq::SkillEffectKind;
+    static constexpr std::array<Kind, 20> kKinds{
+        Kind::GlowBall,   Kind::FireBall,    Kind::Meteor,      Kind::MagicBall,   Kind::Shard,
+        Kind::Flames,     Kind::Tornado,     Kind::OuterCircle, Kind::FlashBeam,   Kind::LightPillar,
+        Kind::Shot,       Kind::SweepTrail,  Kind::GroundRing,  Kind::OrbitSparks, Kind::BouncingStone,
+        Kind::FlareLoops, Kind::FallingStar, Kind::PiercingOrb, Kind::GrowingBall, Kind::SparkTrail};
     zq::SkillEffects effects;
     for (int i = 0; i < 200; ++i)
     {
-        const std::int32_t kind = kKinds[static_cast<std::size_t>(i) % kKinds.size()];
+        const Kind kind = kKinds[static_cast<std::size_t>(i) % kKinds.size()];
         const zq::Vec3 at{hero.x + static_cast<float>((i % 20) * 60 - 600), hero.y + static_cast<float>(i * 5 - 500),
-                          kind == 2 ? 300.0f : 100.0f};
+                          kind == Kind::Meteor ? 300.0f : 100.0f};
         zq::SkillEffect& e = effects.addEffect(kind, nullptr, at, zq::Vec3{0, 0, static_cast<float>(i * 7)},
-                                               zq::Vec3{0.6f, 0.7f, 1.0f}, kind == 26 ? 1 : 0);
+                                               zq::Vec3{0.6f, 0.7f, 1.0f}, kind == Kind::GroundRing ? 1 : 0);
         e.life = 30;
-        e.velocity = zq::Vec3{0.0f, -30.0f, kind == 2 ? -50.0f : 0.0f};
+        e.velocity = zq::Vec3{0.0f, -30.0f, kind == Kind::Meteor ? -50.0f : 0.0f};
         e.arrowKind = i % 16;
         e.piercing = i % 3 == 0 ? 1 : 0;
         e.sendsHits = true;

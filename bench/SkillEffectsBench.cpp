@@ -33,11 +33,14 @@ void BM_SkillEffectsTick(benchmark::State& state)
             effects.spawnEarthQuakePiece(i % 9, at, zq::Vec3{}, 1.0f, zq::Vec3{1, 0, 0});
             break;
         case 2:
-            effects.addEffect(22, nullptr, at, zq::Vec3{}, zq::Vec3{1, 1, 1}, 0).life = 30;
+            effects.addEffect(zq::SkillEffectKind::ThrownWeapon, nullptr, at, zq::Vec3{}, zq::Vec3{1, 1, 1}, 0).life =
+                30;
             break;
         default:
         {
-            zq::SkillEffect& e = effects.addEffect(60, nullptr, at, zq::Vec3{0, 0, 45}, zq::Vec3{1, 1, 1}, 0);
+            // A kind past the named ones: only its velocity moves it.
+            zq::SkillEffect& e = effects.addEffect(static_cast<zq::SkillEffectKind>(60), nullptr, at,
+                                                   zq::Vec3{0, 0, 45}, zq::Vec3{1, 1, 1}, 0);
             e.velocity = zq::Vec3{0, 10, 0};
             e.life = 30;
             break;

@@ -60,8 +60,8 @@ struct Rig
     {
         for (std::uint16_t key = 0; key < kMarkedCharacters; ++key)
         {
-            markers->set(key, 0, 30.0f * key);
-            markers->set(key, 1, 45.0f * key);
+            markers->set(key, zq::StatusMarkerKind::Skull, 30.0f * key);
+            markers->set(key, zq::StatusMarkerKind::Flame, 45.0f * key);
         }
     }
 

@@ -54,9 +54,9 @@ void refillAmbientEffects(zq::AmbientEffects& effects, std::mt19937& engine, int
     static constexpr int kSubtypes[8] = {0, 0, 1, 0, 2, 6, 0, 0};
     while (effects.size() < zq::AmbientEffects::kCapacity)
     {
-        const int type = next % 8;
-        effects.spawn(type, {static_cast<float>(next % 100), 0, 50}, {}, {1, 1, 1}, kSubtypes[type], 1.0f, engine,
-                      type == 4 ? next % 50 : -1);
+        const int type = next % 8; // every type in turn
+        effects.spawn(static_cast<zq::AmbientEffectType>(type), {static_cast<float>(next % 100), 0, 50}, {}, {1, 1, 1},
+                      kSubtypes[type], 1.0f, engine, type == 4 ? next % 50 : -1);
         ++next;
     }
 }

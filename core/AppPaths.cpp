@@ -108,11 +108,6 @@ std::string findDataFolder(const AppPaths& paths)
                              "\n\nPut the program next to the Data folder.");
 }
 
-std::string launcherDataFolder()
-{
-    return basePath() + "Data";
-}
-
 std::string bundleParentFolder(const std::string& base)
 {
     const fs::path p1 = fs::path(base).parent_path();

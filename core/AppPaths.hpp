@@ -35,9 +35,6 @@ bool canWriteSettings(const std::string& folder);
 /// the program when base has none. Throws std::runtime_error naming the searched path when neither exists.
 std::string findDataFolder(const AppPaths& paths);
 
-/// The launcher role's Data folder: the program folder + "Data", not checked.
-std::string launcherDataFolder();
-
 /// The folder holding the application bundle when `base` is ".../X.app/Contents/Resources/" (components
 /// compared case-sensitively), with a trailing separator; empty otherwise.
 std::string bundleParentFolder(const std::string& base);

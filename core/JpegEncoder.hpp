@@ -46,10 +46,11 @@ public:
     void writeMarker(std::uint8_t marker, std::uint16_t length);
     void writeByte(std::uint8_t value) { mOut.push_back(value); }
     void writeWord(std::uint16_t value);
-    /// Transforms, quantises and codes one block; the predictor becomes the block's DC.
+    /// Transforms, quantises and codes one block; the predictor becomes the block's DC. The plain form of the
+    /// encoder's block coding: the tests hold the encoder's own, faster code to its bits.
     void encodeBlock(const std::array<float, 64>& block, const QuantTable& table, const HuffmanCodes& dc,
                      const HuffmanCodes& ac, std::int32_t& predictor);
-    /// Fills a partial byte with 1 bits.
+    /// Fills a partial byte with 1 bits (the end of a scan coded with writeBits, as the tests do).
     void flushBits();
 
     std::vector<std::uint8_t>& bytes() { return mOut; }

@@ -28,14 +28,6 @@ std::tm localTimeNow()
     return local;
 }
 
-std::string screenshotNoticeName(const std::tm& local)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "Screen(%02d_%02d-%02d_%02d)-%04d.jpg", local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, 0);
-    return text;
-}
-
 std::string screenshotFileName(const std::tm& local, int copy)
 {
     char text[64];

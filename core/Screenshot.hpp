@@ -22,10 +22,6 @@ class WorkerPool;
 /// The current local time.
 std::tm localTimeNow();
 
-/// A picture's short name by the minute: "Screen(MM_DD-hh_mm)-0000.jpg". No file carries it: the scene is told
-/// `screenshotFileName`, the name the picture is written under.
-std::string screenshotNoticeName(const std::tm& local);
-
 /// The name of the written file: "[YYYY-MM-DD]hh-mm-ss.jpg" for `copy` 0; a later picture of the same second
 /// gets copy 1, 2, ... and the name "[YYYY-MM-DD]hh-mm-ss_2.jpg", "_3", and so on.
 std::string screenshotFileName(const std::tm& local, int copy = 0);
@@ -67,7 +63,8 @@ public:
     /// What became of the oldest picture handed over once it is done, or nothing while it is still being written
     /// (so reports come in the order the pictures were taken).
     std::optional<ScreenshotOutcome> takeFinished();
-    /// Waits until the oldest picture handed over is done; false when none is waiting.
+    /// Waits until the oldest picture handed over is done; false when none is waiting. The game polls
+    /// takeFinished every frame instead; tests and the benchmark wait here for a written picture.
     bool waitForOldest();
 
 private:

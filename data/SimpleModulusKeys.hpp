@@ -43,6 +43,8 @@ bool keyWordsUsable(const SimpleModulusKeys& keys, std::uint8_t present);
 std::optional<SimpleModulusKeys> readKeyFile(std::span<const std::uint8_t> bytes, std::uint8_t present);
 /// readKeyFile, also refused when the words cannot work in the cipher (keyWordsUsable).
 std::optional<SimpleModulusKeys> parseKeyFile(std::span<const std::uint8_t> bytes, std::uint8_t present);
+/// The two key files read and checked in one step, as the tests and the fuzz target read them; the game data
+/// reads them with readKeyFile and keyWordsUsable apart, so that its message names the file at fault.
 /// "Enc1.dat": modulus, encryption key and XOR key.
 std::optional<SimpleModulusKeys> parseEncryptionKeyFile(std::span<const std::uint8_t> bytes);
 /// "Dec2.dat": modulus, decryption key and XOR key.

@@ -1,5 +1,5 @@
-// Arrows and bolts (EffectShot): how each arrow kind is made, how it flies and lights the ground, what it hits,
-// and the piercing flash that rides on a shot.
+// Arrows and bolts (SkillEffectKind::Shot): how each arrow kind is made, how it flies and lights the ground, what it
+// hits, and the piercing flash that rides on a shot.
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 
@@ -198,7 +198,7 @@ void SkillEffects::shotHitCheck(SkillEffect& e, const SkillEffectWorld& world)
     {
         // Flies on and waits a few steps before it may hit again.
         e.kindParameter = (e.arrowKind == ArrowFlareBolt && e.life > 14) || e.arrowKind == ArrowBomb ? 5 : 2;
-        joint(world, JointFlareSpark, FlareSpiral, e.position, e.angles, ownedByEffect(e.id), e.position, 30.0f);
+        joint(world, JointKind::FlareSpark, FlareSpiral, e.position, e.angles, ownedByEffect(e.id), e.position, 30.0f);
         return;
     }
     e.life = 0;
@@ -216,8 +216,9 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
     const ArrowLook& look = kArrows[static_cast<std::size_t>(arrowKind)];
     const Vec3 start =
         look.fromAbove ? origin + Vec3{0.0f, 0.0f, 130.0f} : origin + turned(angles, Vec3{-10.0f, look.startY, 135.0f});
-    SkillEffect& arrow = addEffect(EffectShot, look.model != nullptr ? loadSkillModel(look.model) : nullptr, start,
-                                   angles, shot.colour, shot.skill == SkillPiercingShot ? ShotFliesOn : ShotPlain);
+    SkillEffect& arrow =
+        addEffect(SkillEffectKind::Shot, look.model != nullptr ? loadSkillModel(look.model) : nullptr, start, angles,
+                  shot.colour, shot.skill == SkillPiercingShot ? ShotFliesOn : ShotPlain);
     arrow.arrowKind = arrowKind;
     arrow.animationSpeed = 1.0f;
     arrow.characterKey = shot.casterKey;
@@ -239,13 +240,13 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
     const std::int32_t id = arrow.id;
 
     if (arrowKind == ArrowDouble)
-        joint(world, JointEnergy, EnergyBeam, start, angles, ownedByEffect(id), start, 100.0f);
+        joint(world, JointKind::Energy, EnergyBeam, start, angles, ownedByEffect(id), start, 100.0f);
     if (arrowKind == ArrowFlareBolt)
     {
         arrow.anchor = start + turned(angles, Vec3{-10.0f, -100.0f, 15.0f});
         const Vec3 anchor = arrow.anchor;
         for (int i = 0; i < 4; ++i)
-            if (Joint* bolt = joint(world, JointConvergingFlare, 11, anchor, Vec3{0.0f, 0.0f, angles.z},
+            if (Joint* bolt = joint(world, JointKind::ConvergingFlare, 11, anchor, Vec3{0.0f, 0.0f, angles.z},
                                     ownedByEffect(id), anchor, 50.0f))
                 bolt->retargets = i == 1;
         sound(world, "Sound/eMeteorite.wav");
@@ -259,7 +260,7 @@ void SkillEffects::spawnPiercing(std::int32_t parentId, Vec3 position, Vec3 angl
 {
     const bool isWide = wide != 0;
     SkillEffect& flash =
-        addEffect(EffectPiercingFlash, loadSkillModel("Skill/Piercing.bmd"), position, angles, colour, wide);
+        addEffect(SkillEffectKind::PiercingFlash, loadSkillModel("Skill/Piercing.bmd"), position, angles, colour, wide);
     flash.previousLightColour = colour;
     flash.brightMesh = 0;
     if (isWide)
@@ -273,8 +274,8 @@ void SkillEffects::spawnPiercing(std::int32_t parentId, Vec3 position, Vec3 angl
     const std::int32_t id = flash.id;
     for (std::int32_t subtype = 0; subtype < 4; ++subtype)
     {
-        Joint* ring =
-            joint(world, JointSpiral, subtype, position, angles, ownedByEffect(id), position, isWide ? 24.0f : 12.0f);
+        Joint* ring = joint(world, JointKind::Spiral, subtype, position, angles, ownedByEffect(id), position,
+                            isWide ? 24.0f : 12.0f);
         if (ring != nullptr && isWide)
         {
             ring->width = 40.0f;

@@ -1,3 +1,4 @@
+// The castle gate's countdown on the castle maps: its swing down tick by tick and the lowered pieces it hides.
 #include "effects/CastleGateEffect.hpp"
 
 #include "world/World.hpp"

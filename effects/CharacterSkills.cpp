@@ -46,7 +46,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case SkillRequestInferno:
     {
         const bool hot = subtype == 1;
-        SkillEffect& e = addEffect(EffectInferno, loadSkillModel("Skill/Inferno01.bmd"), p, angles,
+        SkillEffect& e = addEffect(SkillEffectKind::Inferno, loadSkillModel("Skill/Inferno01.bmd"), p, angles,
                                    hot ? Vec3{1.0f, 0.5f, 0.2f} : Vec3{0.8f, 0.8f, 0.8f}, subtype);
         e.life = hot ? 35 : 15;
         e.brightMesh = -2;
@@ -56,10 +56,12 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     }
     case SkillRequestFireCircles:
     {
-        SkillEffect& inner = addEffect(EffectInnerCircle, loadSkillModel("Skill/Circle01.bmd"), p, angles, colour, 0);
+        SkillEffect& inner =
+            addEffect(SkillEffectKind::InnerCircle, loadSkillModel("Skill/Circle01.bmd"), p, angles, colour, 0);
         inner.life = 45;
         inner.brightMesh = 0;
-        SkillEffect& outer = addEffect(EffectOuterCircle, loadSkillModel("Skill/Circle02.bmd"), p, angles, colour, 0);
+        SkillEffect& outer =
+            addEffect(SkillEffectKind::OuterCircle, loadSkillModel("Skill/Circle02.bmd"), p, angles, colour, 0);
         outer.life = 40;
         outer.brightMesh = 0;
         break;
@@ -67,8 +69,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case SkillRequestMeteor:
     {
         const Vec3 from{p.x + 130.0f + maskedF(engine, 31), p.y, p.z + 400.0f};
-        SkillEffect& e =
-            addEffect(EffectMeteor, loadSkillModel("Skill/Fire01.bmd"), from, Vec3{0.0f, 20.0f, 0.0f}, colour, 0);
+        SkillEffect& e = addEffect(SkillEffectKind::Meteor, loadSkillModel("Skill/Fire01.bmd"), from,
+                                   Vec3{0.0f, 20.0f, 0.0f}, colour, 0);
         e.brightMesh = 1;
         e.life = 40;
         e.scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
@@ -79,7 +81,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         if (subtype == 2)
         {
             SkillEffect& e =
-                addEffect(EffectMeteor, loadSkillModel("Skill/Fire01.bmd"), p, angles, colour, MeteorUnlit);
+                addEffect(SkillEffectKind::Meteor, loadSkillModel("Skill/Fire01.bmd"), p, angles, colour, MeteorUnlit);
             e.brightMesh = 1;
             e.life = 40;
             e.scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
@@ -87,8 +89,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         }
         else
         {
-            SkillEffect& e = addEffect(EffectFireBall, loadSkillModel("Skill/Fire01.bmd"), p + Vec3{0.0f, 0.0f, 120.0f},
-                                       angles, colour, subtype);
+            SkillEffect& e = addEffect(SkillEffectKind::FireBall, loadSkillModel("Skill/Fire01.bmd"),
+                                       p + Vec3{0.0f, 0.0f, 120.0f}, angles, colour, subtype);
             e.brightMesh = 1;
             e.life = 60;
             e.scale = static_cast<float>(8 + masked(engine, 3)) * 0.1f;
@@ -102,7 +104,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         break;
     case SkillRequestFlashBeam:
     {
-        SkillEffect& e = addEffect(EffectFlashBeam, nullptr, p, angles,
+        SkillEffect& e = addEffect(SkillEffectKind::FlashBeam, nullptr, p, angles,
                                    subtype == 1 ? Vec3{1.0f, 0.4f, 0.2f} : Vec3{0.5f, 0.7f, 1.0f}, subtype);
         e.life = 20;
         e.scale = 16.0f;
@@ -112,7 +114,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case SkillRequestFallingStaff:
     {
         Model* staff = modelLibrary != nullptr ? modelLibrary->load("Item/Staff09.bmd", "Item/") : nullptr;
-        SkillEffect& e = addEffect(EffectFallingStaff, staff, p + Vec3{0.0f, 0.0f, 280.0f},
+        SkillEffect& e = addEffect(SkillEffectKind::FallingStaff, staff, p + Vec3{0.0f, 0.0f, 280.0f},
                                    Vec3{angles.x + 20.0f, angles.y, angles.z}, colour, 0);
         e.life = 30;
         e.brightMesh = -2;
@@ -141,12 +143,13 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         const float z = p.z + 300.0f + belowF(engine, 500);
         const Vec3 at{x, y, z};
         const Vec3 tilt{0.0f, 20.0f, 0.0f};
-        SkillEffect& e = addEffect(EffectFallingBlast, loadSkillModel("Skill/Blast01.bmd"), at, tilt, colour, 0);
+        SkillEffect& e =
+            addEffect(SkillEffectKind::FallingBlast, loadSkillModel("Skill/Blast01.bmd"), at, tilt, colour, 0);
         e.life = 30;
         e.brightMesh = 0;
         e.scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
         e.velocity = Vec3{0.0f, 0.0f, -50.0f - belowF(engine, 50)};
-        joint(world, JointEnergy, EnergyBeam, at, tilt, ownedByEffect(e.id), at, 100.0f);
+        joint(world, JointKind::Energy, EnergyBeam, at, tilt, ownedByEffect(e.id), at, 100.0f);
         break;
     }
     case SkillRequestFallingStar:
@@ -159,7 +162,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         const float x = target->x + belowF(engine, 200);
         const float y = target->y - 100.0f + belowF(engine, 200);
         const Vec3 at{x, y, target->z + 500.0f};
-        SkillEffect& e = addEffect(EffectFallingStar, nullptr, at, angles, Vec3{}, 0);
+        SkillEffect& e = addEffect(SkillEffectKind::FallingStar, nullptr, at, angles, Vec3{}, 0);
         e.verticalSpeed = -20.0f;
         e.life = 15 + below(engine, 15);
         e.anchor = at;
@@ -170,7 +173,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
     case SkillRequestPiercingOrb:
     {
         const Vec3 at = p + turned(angles, Vec3{-10.0f, -60.0f, 135.0f});
-        SkillEffect& e = addEffect(EffectPiercingOrb, nullptr, at, angles, colour, 1);
+        SkillEffect& e = addEffect(SkillEffectKind::PiercingOrb, nullptr, at, angles, colour, 1);
         e.life = 30;
         e.animationSpeed = 1.0f;
         e.scale = 0.8f;

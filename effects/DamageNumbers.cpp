@@ -1,3 +1,4 @@
+// Damage numbers and the miss glyph: added at a hit, risen and faded each tick, drawn as facing digit quads.
 #include "effects/DamageNumbers.hpp"
 
 #include "graphics/Sprite.hpp"

@@ -1,3 +1,4 @@
+// Points ahead and along arrow paths, stage factors, beam starts and the centre of a posed model's bounds.
 #include "effects/EffectGeometry.hpp"
 
 #include "graphics/Model.hpp"

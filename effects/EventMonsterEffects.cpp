@@ -1,3 +1,4 @@
+// The event sky's steps: the darkness, meteors with their wobble, the flying monsters' poses, sparks and draws.
 #include "effects/EventMonsterEffects.hpp"
 
 #include "graphics/BodyRenderer.hpp"

@@ -31,12 +31,12 @@ void removeEffects(std::vector<SkillEffect>& active, std::vector<SkillEffect>& p
 
 void SkillEffects::spawnLinked(Vec3 position, Vec3 angles)
 {
-    addEffect(EffectGroundRing, nullptr, position, angles, Vec3{}, 0).life = 20;
+    addEffect(SkillEffectKind::GroundRing, nullptr, position, angles, Vec3{}, 0).life = 20;
 }
 
 void SkillEffects::spawnLinkedStep(Vec3 position, Vec3 angles)
 {
-    addEffect(EffectFlames, nullptr, position, angles, Vec3{}, 0).life = 40;
+    addEffect(SkillEffectKind::Flames, nullptr, position, angles, Vec3{}, 0).life = 40;
 }
 
 void spawnHitParticles(Vec3 position, Vec3 angles, const SkillEffectWorld& world)
@@ -51,8 +51,9 @@ void SkillEffects::spawnIceCrystals(std::uint16_t key, Vec3 position, float head
 {
     // A new freeze replaces the crystal that turns round the character; the ones lying beside it stay.
     removeEffects(active, pending,
-                  [key](const SkillEffect& e) {
-                      return e.kind == EffectIceCrystal && e.subtype == CrystalTurning && e.hasCharacter &&
+                  [key](const SkillEffect& e)
+                  {
+                      return e.kind == SkillEffectKind::IceCrystal && e.subtype == CrystalTurning && e.hasCharacter &&
                              e.characterKey == key;
                   });
 
@@ -62,7 +63,7 @@ void SkillEffects::spawnIceCrystals(std::uint16_t key, Vec3 position, float head
     {
         const float turn = subtype == CrystalTurning ? heading : heading + 180.0f;
         SkillEffect& crystal =
-            addEffect(EffectIceCrystal, model, position, Vec3{-20.0f, 0.0f, turn}, lightColour, subtype);
+            addEffect(SkillEffectKind::IceCrystal, model, position, Vec3{-20.0f, 0.0f, turn}, lightColour, subtype);
         crystal.life = 20;
         crystal.scale = 0.8f;
         crystal.previousScale = 0.8f;
@@ -87,7 +88,7 @@ void SkillEffects::spawnIceCrystals(std::uint16_t key, Vec3 position, float head
 void SkillEffects::spawnCastEffect(std::uint16_t key)
 {
     // Scale 0 keeps it invisible until its first step has put it in the caster's hand.
-    SkillEffect& glow = addEffect(EffectCastGlow, nullptr, Vec3{}, Vec3{}, kWhite, 0);
+    SkillEffect& glow = addEffect(SkillEffectKind::CastGlow, nullptr, Vec3{}, Vec3{}, kWhite, 0);
     glow.life = 18;
     glow.scale = 0.0f;
     glow.previousScale = 0.0f;
@@ -99,8 +100,8 @@ void SkillEffects::spawnAttackEffect(std::uint16_t key, Vec3 position)
 {
     removeEffects(active, pending,
                   [key](const SkillEffect& e)
-                  { return e.kind == EffectBoneSparks && e.hasCharacter && e.characterKey == key; });
-    SkillEffect& aura = addEffect(EffectBoneSparks, nullptr, position, Vec3{}, Vec3{}, 1);
+                  { return e.kind == SkillEffectKind::BoneSparks && e.hasCharacter && e.characterKey == key; });
+    SkillEffect& aura = addEffect(SkillEffectKind::BoneSparks, nullptr, position, Vec3{}, Vec3{}, 1);
     aura.characterKey = key;
     aura.hasCharacter = true;
     aura.life = 10;
@@ -111,7 +112,7 @@ void SkillEffects::spawnMagicCircle(std::uint16_t key, Vec3 position, float head
 {
     Model* model = modelLibrary != nullptr ? modelLibrary->load("Skill/MagicCircle01.bmd", "Skill/") : nullptr;
     const Vec3 angles{0.0f, 0.0f, heading};
-    SkillEffect& circle = addEffect(EffectMagicCircle, model, position, angles, lightColour, 0);
+    SkillEffect& circle = addEffect(SkillEffectKind::MagicCircle, model, position, angles, lightColour, 0);
     circle.life = 30;
     circle.scale = 0.7f;
     circle.previousScale = 0.7f;
@@ -124,7 +125,7 @@ void SkillEffects::spawnMagicCircle(std::uint16_t key, Vec3 position, float head
 
 void SkillEffects::spawnMagicBurst(Vec3 position, const SkillEffectWorld& world)
 {
-    addEffect(EffectLightPillar, nullptr, position, Vec3{}, Vec3{}, 0).life = 10;
+    addEffect(SkillEffectKind::LightPillar, nullptr, position, Vec3{}, Vec3{}, 0).life = 10;
     sound(world, "Sound/sMagic.wav");
 }
 

@@ -1,3 +1,4 @@
+// Fireworks: rockets launched at a cell, their climb, ground light and sounds, and the sparks of their bursts.
 #include "effects/Fireworks.hpp"
 
 #include "graphics/Sprite.hpp"

@@ -1,6 +1,6 @@
 // The fragments that a dying gate or stone coffin throws off, and the few a hit on a coffin knocks loose: tumbling
-// pieces of the building's model (EffectGatePiece and EffectCoffinPiece) under the same 200-effect ceiling as every
-// skill effect.
+// pieces of the building's model (SkillEffectKind::GatePiece and SkillEffectKind::CoffinPiece) under the same
+// 200-effect ceiling as every skill effect.
 #include "effects/SkillEffectRules.hpp"
 #include "effects/SkillEffects.hpp"
 #include "graphics/ModelLibrary.hpp"
@@ -19,16 +19,16 @@ constexpr Vec3 kCoffinLight{1.0f, 1.0f, 1.0f};
 /// How the two kinds of fragment differ.
 struct FragmentLook
 {
-    std::int32_t kind;
+    SkillEffectKind kind;
     const char* modelFirst;  ///< variant true
     const char* modelSecond; ///< variant false
     std::int32_t slowest;    ///< tenths of a unit per step before the masked draw is added
     bool risingVariant;      ///< the variant that gets FragmentRising and the extra rise
 };
 
-constexpr FragmentLook kGateLook{EffectGatePiece, "Object12/Gate01.bmd", "Object12/Gate02.bmd", 64, true};
-constexpr FragmentLook kCoffinLook{EffectCoffinPiece, "Object12/StoneCoffin01.bmd", "Object12/StoneCoffin02.bmd", 32,
-                                   false};
+constexpr FragmentLook kGateLook{SkillEffectKind::GatePiece, "Object12/Gate01.bmd", "Object12/Gate02.bmd", 64, true};
+constexpr FragmentLook kCoffinLook{SkillEffectKind::CoffinPiece, "Object12/StoneCoffin01.bmd",
+                                   "Object12/StoneCoffin02.bmd", 32, false};
 
 } // namespace
 

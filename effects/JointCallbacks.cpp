@@ -25,30 +25,30 @@ constexpr float kLaserHitRadius = 150.0f;
 void removeSoulBarrier(std::uint16_t ownerKey, const SkillEffectWorld& world)
 {
     if (world.joints != nullptr)
-        world.joints->remove(JointOrbit, OrbitSoulBarrier, ownerKey);
+        world.joints->remove(JointKind::Orbit, OrbitSoulBarrier, ownerKey);
 }
 
 void startSoulBarrier(std::uint16_t ownerKey, Vec3 position, const SkillEffectWorld& world)
 {
     removeSoulBarrier(ownerKey, world);
     for (std::int32_t i = 0; i < kBarrierJoints; ++i)
-        joint(world, JointOrbit, OrbitSoulBarrier, position, Vec3{}, ownedByCharacter(ownerKey), position, 20.0f);
+        joint(world, JointKind::Orbit, OrbitSoulBarrier, position, Vec3{}, ownedByCharacter(ownerKey), position, 20.0f);
     sound(world, "Sound/eSoulBarrier.wav");
 }
 
 void SkillEffects::spawnHitJoint(Vec3 position, float heading, std::uint16_t ownerKey, const SkillEffectWorld& world)
 {
     for (const std::int32_t subtype : {EnergyBall, EnergyBallCounterTurn})
-        joint(world, JointEnergy, subtype, position, Vec3{0.0f, 0.0f, heading}, ownedByCharacter(ownerKey), position,
-              20.0f);
+        joint(world, JointKind::Energy, subtype, position, Vec3{0.0f, 0.0f, heading}, ownedByCharacter(ownerKey),
+              position, 20.0f);
 }
 
 void SkillEffects::spawnLaser(const Joint& source, const SkillEffectWorld& world)
 {
     if (source.width != kLaserWidth)
         return;
-    SkillEffect& laser =
-        addEffect(EffectLaser, loadSkillModel("Skill/Laser01.bmd"), source.position, source.angles, source.colour, 0);
+    SkillEffect& laser = addEffect(SkillEffectKind::Laser, loadSkillModel("Skill/Laser01.bmd"), source.position,
+                                   source.angles, source.colour, 0);
     laser.previousPosition = source.previousPosition;
     laser.previousAngles = source.earlierAngles;
     laser.previousLightColour = source.colour;

@@ -28,33 +28,32 @@ KindLook kindLook(const Joint& joint, const JointTextures& t)
 {
     switch (joint.kind)
     {
-    case JointBolt:
+    case JointKind::Bolt:
         return {t.thunder, 2};
-    case JointSpirit:
+    case JointKind::Spirit:
         // The flare-carrying spirits glow; the others darken what lies behind them.
         return {t.spirit, joint.subtype == SpiritSpeedingFlare || joint.subtype == SpiritWanderingFlare ? 2 : 3};
-    case JointEnergy:
+    case JointKind::Energy:
         return {t.laser, 2};
-    case JointOrbit:
+    case JointKind::Orbit:
         return {joint.subtype == OrbitConvergingSpirit ? t.nSkill : t.flareBlue, 2};
-    case JointStreak:
+    case JointKind::Streak:
         return {t.energy, 2};
-    case JointFlareSpark:
-    case JointConvergingFlare:
+    case JointKind::FlareSpark:
+    case JointKind::ConvergingFlare:
         return {t.flare, 2};
-    case JointSpiral:
+    case JointKind::Spiral:
         return {t.flare02, 2};
-    case JointSweep:
+    case JointKind::Sweep:
         return {t.motionBlurR2, 2};
-    case JointSpark:
+    case JointKind::Spark:
         return {t.spark, 2};
-    case JointWanderingBolt:
+    case JointKind::WanderingBolt:
         return {t.laser2, 2};
-    case JointWanderingBlueBolt:
+    case JointKind::WanderingBlueBolt:
         return {t.motionBlur, 2};
-    default:
-        return {t.thunder, 2};
     }
+    return {t.thunder, 2};
 }
 
 /// The tail as it lay between the last two steps; the kinds that rebuild their whole tail are not blended.
@@ -97,7 +96,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
             continue;
         interpolateTail(joint, alpha, q);
 
-        const bool orbit = joint.kind == JointOrbit && joint.subtype != OrbitConvergingSpirit;
+        const bool orbit = joint.kind == JointKind::Orbit && joint.subtype != OrbitConvergingSpirit;
         if (orbit && joint.hasOwner && ownerPosition)
         {
             if (const std::optional<Vec3> p = ownerPosition(joint.ownerKey))
@@ -110,14 +109,14 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
         }
 
         Vec3 colour = lerp(joint.previousColour, joint.colour, alpha);
-        if (joint.kind == JointOrbit)
+        if (joint.kind == JointKind::Orbit)
             colour = colour * (std::min(static_cast<float>(joint.life) + 1.0f - alpha, 20.0f) * 0.05f);
         const KindLook look = kindLook(joint, textures);
 
         if (joint.flareVisible)
         {
             const Texture* texture = joint.flareShiny ? textures.shiny : textures.flare01;
-            const Vec3 at = joint.kind == JointSpirit ? quadCentre(q[0]) : joint.flarePosition;
+            const Vec3 at = joint.kind == JointKind::Spirit ? quadCentre(q[0]) : joint.flarePosition;
             sprites.push_back(textureSprite(texture, at, joint.flareSize, joint.flareColour, joint.flareRotation));
             if (joint.secondFlareSize > 0.0f)
             {
@@ -125,7 +124,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
                                                 joint.secondFlareRotation));
             }
         }
-        if (joint.kind == JointConvergingFlare)
+        if (joint.kind == JointKind::ConvergingFlare)
         {
             const Vec3 at = quadCentre(q[0]);
             const Vec3 sparkColour{0.3f, 0.3f, 0.5f};
@@ -137,18 +136,18 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
 
         const int m = static_cast<int>(q.size()) - 1;
         const float g = static_cast<float>(std::max(joint.maxTail - 1, 1));
-        const bool vertical =
-            !(joint.kind == JointSpirit && joint.subtype == SpiritSpeedingFlare) && joint.kind != JointSweep;
-        const RibbonUv uv = joint.kind == JointWanderingBolt ? RibbonUv::Flowing
-                            : joint.kind != JointBolt        ? RibbonUv::Stretched
-                            : joint.subtype == BoltArc       ? RibbonUv::Squeezed
-                                                             : RibbonUv::Scrolling;
+        const bool vertical = !(joint.kind == JointKind::Spirit && joint.subtype == SpiritSpeedingFlare) &&
+                              joint.kind != JointKind::Sweep;
+        const RibbonUv uv = joint.kind == JointKind::WanderingBolt ? RibbonUv::Flowing
+                            : joint.kind != JointKind::Bolt        ? RibbonUv::Stretched
+                            : joint.subtype == BoltArc             ? RibbonUv::Squeezed
+                                                                   : RibbonUv::Scrolling;
         for (int i = 0; i < m; ++i)
         {
             const TailQuad& near = q[static_cast<std::size_t>(i)];
             const TailQuad& far = q[static_cast<std::size_t>(i + 1)];
             Vec3 segment = colour;
-            if (joint.kind == JointSweep)
+            if (joint.kind == JointKind::Sweep)
             {
                 const float level = 2.0f * colour.x * static_cast<float>(joint.maxTail - i) /
                                     static_cast<float>(std::max(joint.maxTail, 1));
@@ -172,7 +171,7 @@ void Joints::draw(SpriteBatch& batch, const JointTextures& textures, float timeM
 
             SpriteQuad quad;
             quad.texture = look.texture;
-            quad.samplerKind = joint.kind == JointWanderingBolt ? 0 : 1;
+            quad.samplerKind = joint.kind == JointKind::WanderingBolt ? 0 : 1;
             quad.blend = look.blend;
             if (vertical && batch.capacity() - batch.quadCount() > kReservedBatchQuads)
             {

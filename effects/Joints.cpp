@@ -1,3 +1,4 @@
+// The joints' life: spawning by kind, recycling and removal, and each kind's step of its head and tail.
 #include "effects/Joints.hpp"
 
 #include "effects/MapBeams.hpp"
@@ -167,10 +168,10 @@ void startKind(Joint& joint, Vec3 anchor, float width, std::mt19937& engine)
     const std::int32_t subtype = joint.subtype;
     switch (joint.kind)
     {
-    case JointBolt:
+    case JointKind::Bolt:
         startBolt(joint, anchor, engine);
         break;
-    case JointSpirit:
+    case JointKind::Spirit:
         if (subtype == SpiritSpeedingFlare)
         {
             setRun(joint, 50.0f, 20, 3, Vec3{0.5f, 0.5f, 0.5f});
@@ -184,7 +185,7 @@ void startKind(Joint& joint, Vec3 anchor, float width, std::mt19937& engine)
             setRun(joint, 70.0f, 49, 6);
         }
         break;
-    case JointEnergy:
+    case JointKind::Energy:
         if (subtype == EnergyBall || subtype == EnergyBallCounterTurn)
         {
             setRun(joint, 3.0f, 120, 8);
@@ -195,7 +196,7 @@ void startKind(Joint& joint, Vec3 anchor, float width, std::mt19937& engine)
             setRun(joint, 0.0f, kUntilRemoved, 10, Vec3{0.5f, 0.1f, 1.0f});
         }
         break;
-    case JointOrbit:
+    case JointKind::Orbit:
         if (subtype == OrbitConvergingSpirit)
         {
             setRun(joint, 0.0f, 20, 5, Vec3{1.0f, 0.3f, 0.3f});
@@ -209,7 +210,7 @@ void startKind(Joint& joint, Vec3 anchor, float width, std::mt19937& engine)
             }
         }
         break;
-    case JointStreak:
+    case JointKind::Streak:
         if (subtype == StreakFlare)
         {
             setRun(joint, 0.0f, 12, 4, Vec3{1.0f, 1.0f, 0.5f});
@@ -219,16 +220,16 @@ void startKind(Joint& joint, Vec3 anchor, float width, std::mt19937& engine)
             setRun(joint, 0.0f, 12, 2);
         }
         break;
-    case JointFlareSpark:
+    case JointKind::FlareSpark:
         startFlareSpark(joint, width, engine);
         break;
-    case JointSpiral:
+    case JointKind::Spiral:
         setRun(joint, 0.0f, 30, 50, Vec3{0.5f, 0.5f, 0.5f});
         joint.width = 20.0f;
         joint.motion = Vec3{1.5f * width, 0.0f, 0.0f};
         joint.orbitOffset = std::array<float, 4>{0.0f, 90.0f, 180.0f, 240.0f}[std::clamp(subtype, 0, 3)];
         break;
-    case JointSweep:
+    case JointKind::Sweep:
         // The sweep starts 30 degrees to the side and circles its spawn point; it grows its tail from the first
         // step on.
         setRun(joint, 0.0f, 20, 18);
@@ -237,7 +238,7 @@ void startKind(Joint& joint, Vec3 anchor, float width, std::mt19937& engine)
         joint.anchor = joint.position;
         joint.position = joint.position + forward(joint.angles, kSweepRadius);
         break;
-    case JointSpark:
+    case JointKind::Spark:
         if (subtype == SparkFading)
         {
             const float speed = 16.0f + randomFloat(engine, 20);
@@ -250,20 +251,18 @@ void startKind(Joint& joint, Vec3 anchor, float width, std::mt19937& engine)
         }
         joint.width = 2.0f;
         break;
-    case JointConvergingFlare:
+    case JointKind::ConvergingFlare:
         setRun(joint, 0.0f, 30, 15, Vec3{0.2f, 0.2f, 1.0f});
         joint.width = 30.0f;
         break;
-    case JointWanderingBolt:
-    case JointWanderingBlueBolt:
+    case JointKind::WanderingBolt:
+    case JointKind::WanderingBlueBolt:
         setRun(joint, 40.0f, 2, 50);
         joint.width = 60.0f;
         if (subtype != WanderingWhite)
         {
-            joint.colour = joint.kind == JointWanderingBolt ? Vec3{0.35f, 0.1f, 1.0f} : Vec3{0.0f, 0.3f, 1.0f};
+            joint.colour = joint.kind == JointKind::WanderingBolt ? Vec3{0.35f, 0.1f, 1.0f} : Vec3{0.0f, 0.3f, 1.0f};
         }
-        break;
-    default:
         break;
     }
 }
@@ -350,7 +349,7 @@ template <typename Predicate> void Joints::retire(std::vector<Joint>& list, Pred
     list.resize(kept);
 }
 
-Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec3 angles, JointLink link, Vec3 anchor,
+Joint& Joints::spawn(JointKind kind, std::int32_t subtype, Vec3 position, Vec3 angles, JointLink link, Vec3 anchor,
                      float width, std::mt19937& engine)
 {
     Joint joint = recycled();
@@ -368,7 +367,7 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
     joint.width = width;
 
     startKind(joint, anchor, width, engine);
-    if (kind != JointSweep)
+    if (kind != JointKind::Sweep)
     {
         joint.tail.push_back(makeTailQuad(joint.position, joint.angles, joint.width));
     }
@@ -377,7 +376,7 @@ Joint& Joints::spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec
     return pending.back();
 }
 
-void Joints::remove(std::int32_t kind, std::int32_t subtype, std::uint16_t ownerKey)
+void Joints::remove(JointKind kind, std::int32_t subtype, std::uint16_t ownerKey)
 {
     const auto matches = [&](const Joint& joint)
     { return joint.kind == kind && joint.subtype == subtype && joint.hasOwner && joint.ownerKey == ownerKey; };
@@ -473,8 +472,8 @@ void boltArrives(Joints& joints, const Joint& joint, const JointWorld& world, st
         const float dy = randomFloat(engine, 100) - 50.0f;
         const float dz = randomFloat(engine, 120) - 60.0f;
         const float width = static_cast<float>(randomBits(engine, 7) + 6);
-        joints.spawn(JointBolt, BoltSplit, joint.anchor + Vec3{dx, dy, dz}, joint.angles, linkOf(joint), joint.anchor,
-                     width, engine);
+        joints.spawn(JointKind::Bolt, BoltSplit, joint.anchor + Vec3{dx, dy, dz}, joint.angles, linkOf(joint),
+                     joint.anchor, width, engine);
     }
 }
 
@@ -550,7 +549,8 @@ void stepSpeedingFlare(Joints& joints, Joint& joint, std::mt19937& engine)
         const float dy = randomFloat(engine, 200) - 100.0f;
         const Vec3 at = joint.anchor + Vec3{dx, dy, -200.0f};
         const float heading = randomFloat(engine, 360);
-        joints.spawn(JointFlareSpark, FlareLateRiser, at, Vec3{0.0f, 0.0f, heading}, JointLink{}, at, 40.0f, engine);
+        joints.spawn(JointKind::FlareSpark, FlareLateRiser, at, Vec3{0.0f, 0.0f, heading}, JointLink{}, at, 40.0f,
+                     engine);
     }
     showFlare(joint, joint.position, joint.life < 10 ? joint.colour : Vec3{1.0f, 0.5f, 0.1f}, false);
     joint.speed += 5.0f;
@@ -869,9 +869,9 @@ void stepSweep(Joints& joints, Joint& joint, const JointWorld& world, std::mt199
             }
             const float firstWidth = 5.0f + randomFloat(engine, 10);
             const float secondWidth = 4.0f + static_cast<float>(randomBits(engine, 7));
-            joints.spawn(JointBolt, BoltSweepSpark, start, joint.angles, JointLink{}, joint.position, firstWidth,
+            joints.spawn(JointKind::Bolt, BoltSweepSpark, start, joint.angles, JointLink{}, joint.position, firstWidth,
                          engine);
-            joints.spawn(JointBolt, BoltSweepSpark, start, joint.angles, JointLink{}, joint.position, secondWidth,
+            joints.spawn(JointKind::Bolt, BoltSweepSpark, start, joint.angles, JointLink{}, joint.position, secondWidth,
                          engine);
         }
         if (joint.sendsHits && joint.life > 18 && (i == 0 || i == 5) && world.jointEffect)
@@ -948,7 +948,7 @@ void stepWanderingBolt(Joint& joint, const JointWorld& world, std::mt19937& engi
         }
         const float strength = static_cast<float>(randomBits(engine, 3) + 4) * 0.05f;
         Vec3 light{strength, 0.6f * strength, 0.3f * strength};
-        if (joint.kind == JointWanderingBlueBolt)
+        if (joint.kind == JointKind::WanderingBlueBolt)
         {
             light = Vec3{0.0f, 0.1f * strength, 0.2f * strength};
         }
@@ -967,54 +967,52 @@ void Joints::kindStep(Joint& joint, const JointWorld& world, std::mt19937& engin
 {
     switch (joint.kind)
     {
-    case JointBolt:
+    case JointKind::Bolt:
         stepBolt(*this, joint, world, engine);
         break;
-    case JointSpirit:
+    case JointKind::Spirit:
         stepSpirit(*this, joint, world, engine);
         break;
-    case JointEnergy:
+    case JointKind::Energy:
         if (!stepEnergy(joint, world, engine))
         {
             return;
         }
         break;
-    case JointOrbit:
+    case JointKind::Orbit:
         stepOrbit(joint, world);
         break;
-    case JointStreak:
+    case JointKind::Streak:
         stepStreak(joint, world, engine);
         break;
-    case JointFlareSpark:
+    case JointKind::FlareSpark:
         if (!stepFlareSpark(joint, world))
         {
             return;
         }
         break;
-    case JointSpiral:
+    case JointKind::Spiral:
         if (!stepSpiral(joint, world))
         {
             return;
         }
         break;
-    case JointSweep:
+    case JointKind::Sweep:
         stepSweep(*this, joint, world, engine);
         return;
-    case JointSpark:
+    case JointKind::Spark:
         if (joint.subtype == SparkFading)
         {
             joint.speed += 0.3f;
             joint.colour = joint.colour * 0.71428573f;
         }
         break;
-    case JointConvergingFlare:
+    case JointKind::ConvergingFlare:
         stepConvergingFlare(joint, world, engine);
         break;
-    case JointWanderingBolt:
-    case JointWanderingBlueBolt:
+    case JointKind::WanderingBolt:
+    case JointKind::WanderingBlueBolt:
         stepWanderingBolt(joint, world, engine);
-        break;
-    default:
         break;
     }
 

@@ -23,9 +23,9 @@ class TextureCache;
 
 struct Joint
 {
-    std::int32_t kind = JointBolt; ///< a JointKind; other kinds only move, grow a tail and expire
-    std::int32_t subtype = 0;      ///< the kind's variant (JointKinds.hpp)
-    std::int32_t id = 0;           ///< 0 to 499, repeats; seeds the wandering phases
+    JointKind kind = JointKind::Bolt;
+    std::int32_t subtype = 0; ///< the kind's variant (JointKinds.hpp)
+    std::int32_t id = 0;      ///< 0 to 499, repeats; seeds the wandering phases
     float width = 0.0f;
     Vec3 position;
     Vec3 angles; ///< degrees; the head moves along the rotated -y axis
@@ -127,10 +127,10 @@ public:
     static constexpr std::size_t kTailRoom = 51;
 
     /// Appends a joint with its kind's defaults to pending; the reference is valid until the next spawn.
-    Joint& spawn(std::int32_t kind, std::int32_t subtype, Vec3 position, Vec3 angles, JointLink link, Vec3 anchor,
+    Joint& spawn(JointKind kind, std::int32_t subtype, Vec3 position, Vec3 angles, JointLink link, Vec3 anchor,
                  float width, std::mt19937& engine);
     /// Takes every active and pending joint of that kind and subtype owned by the key.
-    void remove(std::int32_t kind, std::int32_t subtype, std::uint16_t ownerKey);
+    void remove(JointKind kind, std::int32_t subtype, std::uint16_t ownerKey);
     /// One 0.04 s step of every joint.
     void tick(const JointWorld& world, std::mt19937& engine);
 

@@ -1,3 +1,4 @@
+// Map beams: adding bolts, sky bolts, creature trails and spirit chains, their step, and their ribbons' quads.
 #include "effects/MapBeams.hpp"
 
 #include "effects/JointChains.hpp"
@@ -31,7 +32,7 @@ void pushSection(MapBeam& beam, const Matrix3x4& rotation)
     beam.added += 1;
     if (static_cast<int>(beam.sections.size()) > beam.maxSections)
     {
-        if (beam.type == BeamCreatureTrail || beam.type == BeamSpiritChain)
+        if (beam.type == MapBeamType::CreatureTrail || beam.type == MapBeamType::SpiritChain)
         {
             beam.dropped.push_back(beam.sections.back());
         }
@@ -44,7 +45,7 @@ void regrowBolt(MapBeam& beam, std::mt19937& engine)
 {
     beam.head = beam.start;
     Vec3 target{};
-    if (beam.type == BeamSkyBolt)
+    if (beam.type == MapBeamType::SkyBolt)
     {
         const int dx = randomBelow(engine, 200);
         const int dy = randomBelow(engine, 100);
@@ -54,7 +55,7 @@ void regrowBolt(MapBeam& beam, std::mt19937& engine)
     for (int n = 0; n < beam.maxSections; ++n)
     {
         float step = 0.0f;
-        if (beam.type == BeamObjectBolt)
+        if (beam.type == MapBeamType::ObjectBolt)
         {
             const int dx = randomBelow(engine, 200);
             const int dy = randomBelow(engine, 200);
@@ -69,7 +70,7 @@ void regrowBolt(MapBeam& beam, std::mt19937& engine)
         beam.angles.z = turnTowards(beam.angles.z, facingAngle(beam.head.x, beam.head.y, target.x, target.y), step);
         const float h = std::hypot(beam.head.x - target.x, beam.head.y - target.y);
         beam.angles.x = turnTowards(beam.angles.x, 360.0f - facingAngle(beam.head.z, h, target.z, 0.0f), step);
-        if (beam.type == BeamObjectBolt)
+        if (beam.type == MapBeamType::ObjectBolt)
         {
             beam.jitter.x = 20.0f + static_cast<float>(randomBelow(engine, 100));
             beam.jitter.z = 20.0f + static_cast<float>(randomBelow(engine, 100));
@@ -129,7 +130,7 @@ MapBeam* addMapBeam(MapBeamList& list, MapBeamType type, Vec3 position, Vec3 ang
 
 MapBeam* addObjectBolt(MapBeamList& list, Vec3 position, Vec3 angles, float width, std::mt19937& engine)
 {
-    MapBeam* beam = addMapBeam(list, BeamObjectBolt, position, angles, width);
+    MapBeam* beam = addMapBeam(list, MapBeamType::ObjectBolt, position, angles, width);
     if (beam == nullptr)
     {
         return nullptr;
@@ -145,7 +146,7 @@ MapBeam* addObjectBolt(MapBeamList& list, Vec3 position, Vec3 angles, float widt
 
 MapBeam* addSkyBolt(MapBeamList& list, Vec3 from, Vec3 to, float width, std::mt19937& engine)
 {
-    MapBeam* beam = addMapBeam(list, BeamSkyBolt, from, Vec3{}, width);
+    MapBeam* beam = addMapBeam(list, MapBeamType::SkyBolt, from, Vec3{}, width);
     if (beam == nullptr)
     {
         return nullptr;
@@ -161,7 +162,7 @@ MapBeam* addSkyBolt(MapBeamList& list, Vec3 from, Vec3 to, float width, std::mt1
 
 MapBeam* addCreatureTrail(MapBeamList& list, int owner, Vec3 position)
 {
-    MapBeam* beam = addMapBeam(list, BeamCreatureTrail, position, Vec3{}, 30.0f);
+    MapBeam* beam = addMapBeam(list, MapBeamType::CreatureTrail, position, Vec3{}, 30.0f);
     if (beam == nullptr)
     {
         return nullptr;
@@ -175,7 +176,7 @@ MapBeam* addCreatureTrail(MapBeamList& list, int owner, Vec3 position)
 
 MapBeam* addSpiritChain(MapBeamList& list, int owner, Vec3 position)
 {
-    MapBeam* beam = addMapBeam(list, BeamSpiritChain, position, Vec3{}, 25.0f);
+    MapBeam* beam = addMapBeam(list, MapBeamType::SpiritChain, position, Vec3{}, 25.0f);
     if (beam == nullptr)
     {
         return nullptr;
@@ -197,14 +198,14 @@ void tickMapBeams(MapBeamList& list, const BeamOwnerPosition& ownerPosition, int
         beam.previousColour = beam.colour;
         beam.dropped.clear();
         beam.head = beam.head + rotate(rotation, Vec3{0.0f, -beam.speed, 0.0f});
-        if (beam.type == BeamObjectBolt)
+        if (beam.type == MapBeamType::ObjectBolt)
         {
             if (beam.lifetime <= 4)
             {
                 regrowBolt(beam, engine);
             }
         }
-        else if (beam.type == BeamSkyBolt)
+        else if (beam.type == MapBeamType::SkyBolt)
         {
             if (beam.lifetime > 15)
             {
@@ -219,7 +220,7 @@ void tickMapBeams(MapBeamList& list, const BeamOwnerPosition& ownerPosition, int
                 pushSection(beam, rotation);
             }
         }
-        else if (beam.type == BeamCreatureTrail || beam.type == BeamSpiritChain)
+        else if (beam.type == MapBeamType::CreatureTrail || beam.type == MapBeamType::SpiritChain)
         {
             const std::optional<Vec3> owner = ownerPosition(beam.owner);
             if (!owner)
@@ -227,7 +228,7 @@ void tickMapBeams(MapBeamList& list, const BeamOwnerPosition& ownerPosition, int
                 beam.lifetime = -1;
                 continue;
             }
-            if (beam.type == BeamCreatureTrail)
+            if (beam.type == MapBeamType::CreatureTrail)
             {
                 beam.head = *owner;
             }
@@ -259,7 +260,7 @@ void drawMapBeams(const MapBeamList& list, SpriteBatch& batch, const MapBeamText
         }
         const int segments = n - 1;
         points = beam.sections;
-        if ((beam.type == BeamCreatureTrail || beam.type == BeamSpiritChain) && beam.added > 0)
+        if ((beam.type == MapBeamType::CreatureTrail || beam.type == MapBeamType::SpiritChain) && beam.added > 0)
         {
             const int droppedCount = static_cast<int>(beam.dropped.size());
             for (int k = 0; k < n; ++k)
@@ -292,26 +293,27 @@ void drawMapBeams(const MapBeamList& list, SpriteBatch& batch, const MapBeamText
 
         Vec3 colour = lerp3(beam.previousColour, beam.colour, alpha);
         const Texture* texture = textures.thunder;
-        if (beam.type == BeamCreatureTrail)
+        if (beam.type == MapBeamType::CreatureTrail)
         {
             texture = textures.laser;
         }
-        else if (beam.type == BeamSpiritChain)
+        else if (beam.type == MapBeamType::SpiritChain)
         {
             texture = textures.spirit;
             colour = colour * (static_cast<float>(std::min(beam.lifetime, 20)) * 0.05f);
         }
         const float div = static_cast<float>(std::max(beam.maxSections - 1, 1));
         const float scroll = ribbonScroll(timeMs);
-        const RibbonUv uv =
-            beam.type == BeamObjectBolt || beam.type == BeamSkyBolt ? RibbonUv::Scrolling : RibbonUv::Stretched;
+        const RibbonUv uv = beam.type == MapBeamType::ObjectBolt || beam.type == MapBeamType::SkyBolt
+                                ? RibbonUv::Scrolling
+                                : RibbonUv::Stretched;
         const float lit = colour.z;
         const float litWhole = std::floor(lit);
 
         for (int i = 0; i < segments; ++i)
         {
             Vec3 segmentColour = colour;
-            if (beam.type == BeamSkyBolt)
+            if (beam.type == MapBeamType::SkyBolt)
             {
                 const float fi = static_cast<float>(i);
                 const float level = fi < litWhole ? 0.7f : (fi == litWhole ? lit - fi : 0.0f);

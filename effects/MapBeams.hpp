@@ -18,17 +18,17 @@ class Texture;
 class TextureCache;
 
 /// What a beam is (MapBeam::type): how it moves, which texture it wears and how its sections are laid.
-enum MapBeamType : int
+enum class MapBeamType : int
 {
-    BeamObjectBolt = 0,    ///< a grey bolt wandering off a map object
-    BeamSkyBolt = 1,       ///< a bolt from the storm sky down to its aim
-    BeamCreatureTrail = 2, ///< follows a creature, dropping the sections it leaves
-    BeamSpiritChain = 3,   ///< a chain drawn after a creature towards its aim
+    ObjectBolt = 0,    ///< a grey bolt wandering off a map object
+    SkyBolt = 1,       ///< a bolt from the storm sky down to its aim
+    CreatureTrail = 2, ///< follows a creature, dropping the sections it leaves
+    SpiritChain = 3,   ///< a chain drawn after a creature towards its aim
 };
 
 struct MapBeam
 {
-    int type = BeamObjectBolt; ///< a MapBeamType
+    MapBeamType type = MapBeamType::ObjectBolt;
     int slot = 0;
     int owner = -1;
     float width = 0.0f;

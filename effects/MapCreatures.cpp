@@ -1,3 +1,4 @@
+// The map creatures' spawns, flocking, steps and drawing: crows, dark flyers, chain spirits and glowing bugs.
 #include "effects/MapCreatures.hpp"
 
 #include "effects/CastleGateEffect.hpp"

@@ -1,3 +1,4 @@
+// The map effects container: which parts a map shows, the event state, and its parts' steps and draws.
 #include "effects/MapEffects.hpp"
 
 #include "world/World.hpp"

@@ -72,7 +72,7 @@ struct CastSpawn
     Vec3 headingAngles() const { return Vec3{0.0f, 0.0f, heading}; }
     Vec3 onGround(Vec3 at) const { return Vec3{at.x, at.y, groundAt(world, at.x, at.y)}; }
 
-    SkillEffect& add(std::int32_t kind, const char* model, Vec3 position, Vec3 angles, Vec3 light,
+    SkillEffect& add(SkillEffectKind kind, const char* model, Vec3 position, Vec3 angles, Vec3 light,
                      std::int32_t subtype = 0)
     {
         return effects.addEffect(kind, model != nullptr ? effects.loadSkillModel(model) : nullptr, position, angles,
@@ -210,7 +210,7 @@ const char* CastSpawn::poison()
         return nullptr;
     if (world.hasBody && world.hasBody(cast.casterKey))
     {
-        SkillEffect& cloud = add(EffectPoison, "Skill/Poison01.bmd", *target, facingAngles(), colour);
+        SkillEffect& cloud = add(SkillEffectKind::Poison, "Skill/Poison01.bmd", *target, facingAngles(), colour);
         cloud.brightMesh = 1;
         cloud.life = 40;
         cloud.scale = 1.0f;
@@ -226,8 +226,8 @@ const char* CastSpawn::meteor()
         return nullptr;
     const float scale = static_cast<float>(10 + masked(engine, 7)) * 0.1f;
     const float x = target->x + 130.0f + maskedF(engine, 31);
-    SkillEffect& falling =
-        add(EffectMeteor, "Skill/Fire01.bmd", Vec3{x, target->y, target->z + 400.0f}, Vec3{0.0f, 20.0f, 0.0f}, colour);
+    SkillEffect& falling = add(SkillEffectKind::Meteor, "Skill/Fire01.bmd", Vec3{x, target->y, target->z + 400.0f},
+                               Vec3{0.0f, 20.0f, 0.0f}, colour);
     falling.scale = scale;
     falling.brightMesh = 1;
     falling.life = 40;
@@ -249,8 +249,8 @@ const char* CastSpawn::lightning()
         link.ownerKey = cast.targetKey;
         link.hasOwner = cast.hasTarget;
         const Vec3 angles{-60.0f, 0.0f, facing};
-        joint(world, JointBolt, BoltHoming, hand, angles, link, end, 50.0f);
-        joint(world, JointBolt, BoltHoming, hand, angles, link, end, 10.0f);
+        joint(world, JointKind::Bolt, BoltHoming, hand, angles, link, end, 50.0f);
+        joint(world, JointKind::Bolt, BoltHoming, hand, angles, link, end, 10.0f);
         particle(world, ParticleThunder, 0, hand, facingAngles(), kWhite, 1.0f);
     }
     else if (value == kHandBeamCaster)
@@ -262,8 +262,8 @@ const char* CastSpawn::fireBall()
 {
     if (!target)
         return nullptr;
-    SkillEffect& ball =
-        add(EffectFireBall, "Skill/Fire01.bmd", caster + Vec3{0.0f, 0.0f, 120.0f}, headingAngles(), colour, 1);
+    SkillEffect& ball = add(SkillEffectKind::FireBall, "Skill/Fire01.bmd", caster + Vec3{0.0f, 0.0f, 120.0f},
+                            headingAngles(), colour, 1);
     ball.brightMesh = 1;
     ball.life = 60;
     ball.scale = static_cast<float>(8 + masked(engine, 3)) * 0.1f;
@@ -275,7 +275,7 @@ const char* CastSpawn::fireBall()
 // Burns at the aimed cell whether or not anyone stands there.
 const char* CastSpawn::flame()
 {
-    SkillEffect& flames = add(EffectFlames, nullptr, onGround(cell), facingAngles(), colour);
+    SkillEffect& flames = add(SkillEffectKind::Flames, nullptr, onGround(cell), facingAngles(), colour);
     flames.life = 40;
     bindToCaster(flames);
     carryHits(flames);
@@ -287,7 +287,7 @@ const char* CastSpawn::ice()
 {
     if (!target)
         return nullptr;
-    SkillEffect& block = add(EffectIce, "Skill/Ice01.bmd", *target, facingAngles(), kWhite);
+    SkillEffect& block = add(SkillEffectKind::Ice, "Skill/Ice01.bmd", *target, facingAngles(), kWhite);
     block.life = 50;
     block.scale = 0.8f;
     block.animationSpeed = 1.0f;
@@ -299,7 +299,7 @@ const char* CastSpawn::ice()
 
 const char* CastSpawn::tornado()
 {
-    SkillEffect& storm = add(EffectTornado, "Skill/Storm01.bmd", onGround(caster), facingAngles(), kWhite);
+    SkillEffect& storm = add(SkillEffectKind::Tornado, "Skill/Storm01.bmd", onGround(caster), facingAngles(), kWhite);
     storm.life = 59;
     storm.brightMesh = 0;
     storm.velocity = Vec3{0.0f, -40.0f, 0.0f};
@@ -317,9 +317,9 @@ const char* CastSpawn::evilSpirit()
     for (const float a : {0.0f, 90.0f, 180.0f, 270.0f})
     {
         const Vec3 angles{0.0f, 0.0f, a};
-        if (Joint* wide = joint(world, JointSpirit, SpiritDark, from, angles, link, caster, 80.0f))
+        if (Joint* wide = joint(world, JointKind::Spirit, SpiritDark, from, angles, link, caster, 80.0f))
             carryHits(*wide);
-        joint(world, JointSpirit, SpiritDark, from, angles, link, caster, 20.0f);
+        joint(world, JointKind::Spirit, SpiritDark, from, angles, link, caster, 20.0f);
     }
     nextSerialIfOwn();
     return "Sound/sEvil.wav";
@@ -327,13 +327,13 @@ const char* CastSpawn::evilSpirit()
 
 const char* CastSpawn::hellFire()
 {
-    SkillEffect& inner = add(EffectInnerCircle, "Skill/Circle01.bmd", caster, facingAngles(), colour);
+    SkillEffect& inner = add(SkillEffectKind::InnerCircle, "Skill/Circle01.bmd", caster, facingAngles(), colour);
     inner.life = 45;
     inner.brightMesh = 0;
     carryHits(inner);
     effects.reportAreaHit(inner, caster, 300.0f, world);
     nextSerialIfOwn();
-    SkillEffect& outer = add(EffectOuterCircle, "Skill/Circle02.bmd", caster, facingAngles(), colour);
+    SkillEffect& outer = add(SkillEffectKind::OuterCircle, "Skill/Circle02.bmd", caster, facingAngles(), colour);
     outer.life = 40;
     outer.brightMesh = 0;
     return "Sound/sHellFire.wav";
@@ -349,7 +349,7 @@ const char* CastSpawn::magicBalls()
     for (const float offset : offsets)
     {
         SkillEffect& ball =
-            effects.addEffect(EffectMagicBall, model, caster, Vec3{0.0f, 0.0f, heading + offset}, colour, 0);
+            effects.addEffect(SkillEffectKind::MagicBall, model, caster, Vec3{0.0f, 0.0f, heading + offset}, colour, 0);
         ball.brightMesh = 0;
         ball.life = 20;
         ball.velocity = Vec3{0.0f, -60.0f, 0.0f};
@@ -362,7 +362,7 @@ const char* CastSpawn::aquaFlash()
 {
     const Vec3 start = caster + turned(facingAngles(), Vec3{-20.0f, -90.0f, 100.0f});
     const Vec3 step = turned(facingAngles(), Vec3{0.0f, -150.0f, 0.0f});
-    SkillEffect& flash = add(EffectFlashBeam, nullptr, start, facingAngles(), Vec3{0.5f, 0.7f, 1.0f});
+    SkillEffect& flash = add(SkillEffectKind::FlashBeam, nullptr, start, facingAngles(), Vec3{0.5f, 0.7f, 1.0f});
     flash.life = 20;
     flash.scale = 16.0f;
     flash.velocity = turned(facingAngles(), Vec3{0.0f, -50.0f, 0.0f});
@@ -387,13 +387,13 @@ const char* CastSpawn::blast()
         const float z = ground + 300.0f + belowF(engine, 500);
         const Vec3 start{x, y, z};
         const Vec3 angles{0.0f, 20.0f, 0.0f};
-        SkillEffect& falling = effects.addEffect(EffectFallingBlast, model, start, angles, colour, 0);
+        SkillEffect& falling = effects.addEffect(SkillEffectKind::FallingBlast, model, start, angles, colour, 0);
         falling.scale = scale;
         falling.life = 30;
         falling.brightMesh = 0;
         falling.velocity = Vec3{0.0f, 0.0f, -(50.0f + belowF(engine, 50))};
         carryHits(falling);
-        joint(world, JointEnergy, EnergyBeam, start, angles, ownedByEffect(falling.id), start, 100.0f);
+        joint(world, JointKind::Energy, EnergyBeam, start, angles, ownedByEffect(falling.id), start, 100.0f);
     }
     nextSerialIfOwn();
     return nullptr;
@@ -410,7 +410,8 @@ const char* CastSpawn::inferno()
         effects.spawnShard(p, angles, kWhite, ShardLifted, engine, false);
         effects.spawnShard(p, angles, kWhite, ShardBouncing, engine, false);
     }
-    SkillEffect& blaze = add(EffectInferno, "Skill/Inferno01.bmd", caster, facingAngles(), Vec3{0.8f, 0.8f, 0.8f});
+    SkillEffect& blaze =
+        add(SkillEffectKind::Inferno, "Skill/Inferno01.bmd", caster, facingAngles(), Vec3{0.8f, 0.8f, 0.8f});
     blaze.brightMesh = -2;
     blaze.scale = 0.9f;
     blaze.animationSpeed = 0.5f;
@@ -430,7 +431,8 @@ const char* CastSpawn::glowBall()
         effects.spawnSnowball(caster, headingAngles(), colour, cast.targetKey);
         return nullptr;
     }
-    SkillEffect& ball = add(EffectGlowBall, nullptr, caster + Vec3{0.0f, 0.0f, 100.0f}, headingAngles(), colour);
+    SkillEffect& ball =
+        add(SkillEffectKind::GlowBall, nullptr, caster + Vec3{0.0f, 0.0f, 100.0f}, headingAngles(), colour);
     ball.life = 20;
     ball.velocity = Vec3{0.0f, -60.0f, 0.0f};
     bindToTarget(ball);
@@ -458,7 +460,7 @@ const char* CastSpawn::ringOnTarget()
     const std::optional<Vec3> at = characterAt(world, key);
     if (!at || (cast.skill == SkillGreenRing && cast.eventFlag == 0))
         return nullptr;
-    SkillEffect& ring = add(EffectGroundRing, nullptr, *at, Vec3{0.0f, 0.0f, facingOf(world, key)}, Vec3{},
+    SkillEffect& ring = add(SkillEffectKind::GroundRing, nullptr, *at, Vec3{0.0f, 0.0f, facingOf(world, key)}, Vec3{},
                             RingBlue + (cast.skill - SkillBlueRing));
     ring.life = 20;
     bind(ring, key, true);
@@ -467,7 +469,7 @@ const char* CastSpawn::ringOnTarget()
 
 const char* CastSpawn::casterRing()
 {
-    SkillEffect& ring = add(EffectGroundRing, nullptr, caster, facingAngles(), Vec3{}, RingOrange);
+    SkillEffect& ring = add(SkillEffectKind::GroundRing, nullptr, caster, facingAngles(), Vec3{}, RingOrange);
     ring.life = 20;
     bindToCaster(ring);
     return nullptr;
@@ -478,7 +480,7 @@ const char* CastSpawn::weaponSweep()
 {
     Model* model = effects.loadItemModel(cast.rightItem, effects.gameData);
     const Vec3 at{caster.x, caster.y, caster.z + bodyHeight(world, cast.casterKey)};
-    SkillEffect& sweep = effects.addEffect(EffectAfterimageMaker, model, at, facingAngles(), Vec3{}, 0);
+    SkillEffect& sweep = effects.addEffect(SkillEffectKind::AfterimageMaker, model, at, facingAngles(), Vec3{}, 0);
     SkillEffects::makeItemShot(sweep, cast.rightItem, cast.rightItemLevel);
     sweep.swingOffset = itemPoint(model, cast.rightItem);
     sweep.life = 5;
@@ -491,8 +493,9 @@ const char* CastSpawn::weaponSweep()
 const char* CastSpawn::weaponThrow()
 {
     const std::int32_t subtype = below(engine, 100);
-    SkillEffect& thrown = effects.addEffect(EffectThrownWeapon, effects.loadItemModel(cast.rightItem, effects.gameData),
-                                            caster, Vec3{0.0f, 0.0f, facing + 330.0f}, colour, subtype);
+    SkillEffect& thrown =
+        effects.addEffect(SkillEffectKind::ThrownWeapon, effects.loadItemModel(cast.rightItem, effects.gameData),
+                          caster, Vec3{0.0f, 0.0f, facing + 330.0f}, colour, subtype);
     SkillEffects::makeItemShot(thrown, cast.rightItem, cast.rightItemLevel);
     thrown.savedAngles = Vec3{80.0f, 0.0f, facing + 180.0f};
     thrown.anchor = caster;
@@ -506,7 +509,7 @@ const char* CastSpawn::weaponThrow()
 
 const char* CastSpawn::charge()
 {
-    SkillEffect& rush = add(EffectCharge, nullptr, caster, facingAngles(), Vec3{});
+    SkillEffect& rush = add(SkillEffectKind::Charge, nullptr, caster, facingAngles(), Vec3{});
     rush.life = 28;
     bindToCaster(rush);
     rush.timerKey = cast.targetKey;
@@ -516,7 +519,7 @@ const char* CastSpawn::charge()
 
 const char* CastSpawn::ridingSpear()
 {
-    SkillEffect& spear = add(EffectRidingSpear, nullptr, caster, facingAngles(), Vec3{});
+    SkillEffect& spear = add(SkillEffectKind::RidingSpear, nullptr, caster, facingAngles(), Vec3{});
     spear.life = 14;
     bindToCaster(spear);
     spear.itemType = cast.rightItem;
@@ -529,11 +532,12 @@ const char* CastSpawn::swellLife()
     const Vec3 from = caster + Vec3{0.0f, 0.0f, 100.0f};
     const JointLink link = ownedByCharacter(cast.casterKey);
     for (int a = 0; a < 360; a += 10)
-        joint(world, JointSpirit, SpiritSpeedingFlare, from, Vec3{-10.0f, 0.0f, static_cast<float>(a)}, link, from,
-              60.0f);
+        joint(world, JointKind::Spirit, SpiritSpeedingFlare, from, Vec3{-10.0f, 0.0f, static_cast<float>(a)}, link,
+              from, 60.0f);
     for (const float z : {0.0f, 200.0f})
     {
-        SkillEffect& glow = add(EffectGroundRing, nullptr, caster, Vec3{-10.0f, 0.0f, z}, Vec3{}, RingSwelling);
+        SkillEffect& glow =
+            add(SkillEffectKind::GroundRing, nullptr, caster, Vec3{-10.0f, 0.0f, z}, Vec3{}, RingSwelling);
         glow.life = 60;
         glow.scale = static_cast<float>(50 + below(engine, 50)) * 0.04f;
         bindToCaster(glow);
@@ -560,7 +564,8 @@ const char* CastSpawn::arrowShot()
 // The storm drops its first five meteors and hits at once; its steps drop the rest.
 const char* CastSpawn::meteorStorm()
 {
-    SkillEffect& storm = add(EffectMeteorStorm, nullptr, onGround(caster), facingAngles(), Vec3{0.45f, 0.65f, 1.0f});
+    SkillEffect& storm =
+        add(SkillEffectKind::MeteorStorm, nullptr, onGround(caster), facingAngles(), Vec3{0.45f, 0.65f, 1.0f});
     storm.life = 24;
     bindToCaster(storm);
     carryHits(storm);
@@ -574,7 +579,7 @@ const char* CastSpawn::meteorStorm()
 // Strikes once the cast's hit is due, on its first step at the earliest.
 const char* CastSpawn::strike()
 {
-    SkillEffect& countdown = add(EffectDelayedStrike, nullptr, caster, facingAngles(), colour);
+    SkillEffect& countdown = add(SkillEffectKind::DelayedStrike, nullptr, caster, facingAngles(), colour);
     countdown.kindParameter = std::max(cast.hitDelay, 1);
     countdown.life = countdown.kindParameter + 1;
     bindToCaster(countdown);
@@ -589,7 +594,7 @@ const char* CastSpawn::magicFan()
     Model* model = effects.loadSkillModel("Skill/Magic02.bmd");
     for (int i = 0; i < 5; ++i)
     {
-        SkillEffect& ball = effects.addEffect(EffectMagicBall, model, caster,
+        SkillEffect& ball = effects.addEffect(SkillEffectKind::MagicBall, model, caster,
                                               Vec3{0.0f, 0.0f, facing - 40.0f + 20.0f * static_cast<float>(i)}, colour,
                                               MagicBallSparkling);
         ball.brightMesh = 0;

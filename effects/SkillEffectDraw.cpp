@@ -130,9 +130,9 @@ void Frame::arrowTrail(const SkillEffect& e, Vec3 drawn, float tp) const
 
 void Frame::effect(const SkillEffect& e, float tp) const
 {
-    if (e.kind == EffectSweepTrail && e.subtype != -1 && e.subtype != 1 && e.subtype != 3)
+    if (e.kind == SkillEffectKind::SweepTrail && e.subtype != -1 && e.subtype != 1 && e.subtype != 3)
         return;
-    const Vec3 drawn = e.kind == EffectSweepTrail
+    const Vec3 drawn = e.kind == SkillEffectKind::SweepTrail
                            ? arrowPathPoint(e.previousPosition, e.previousAngles.z + 18.0f, e.position,
                                             e.angles.z + 18.0f, arrowStartOffset(e.itemType), tp)
                            : lerp(e.previousPosition, e.position, tp);
@@ -144,13 +144,13 @@ void Frame::effect(const SkillEffect& e, float tp) const
     bool drawsModel = true;
     switch (e.kind)
     {
-    case EffectFlashBeam:
+    case SkillEffectKind::FlashBeam:
         // The whole streak from the current point, not placed between steps.
         for (int i = 0; i < 30; ++i)
             sprite(fx.spark03Texture, e.position + e.velocity * static_cast<float>(i), e.scale, e.lightColour, 0.0f);
         drawsModel = false;
         break;
-    case EffectGroundRing:
+    case SkillEffectKind::GroundRing:
     {
         const float g = ringFade(lifeLeft);
         float size = 0.0f;
@@ -173,18 +173,18 @@ void Frame::effect(const SkillEffect& e, float tp) const
         drawsModel = false;
         break;
     }
-    case EffectMeteorGlow:
+    case SkillEffectKind::MeteorGlow:
         decal(e, fx.magicGroundTexture, (10.0f - lifeLeft) * 0.08f + 1.4f,
               e.lightColour * std::min(lifeLeft / 7.0f, 1.0f), -angles.z);
         drawsModel = false;
         break;
-    case EffectSweepTrail:
+    case SkillEffectKind::SweepTrail:
     {
         const float a = mix(e.previousAlpha, e.alpha, tp);
         sprite(fx.flareTexture, drawn + Vec3{0.0f, 0.0f, 20.0f}, 2.0f, Vec3{a, 0.8f * a, 0.6f * a}, 0.0f);
         break;
     }
-    case EffectMagicBall:
+    case SkillEffectKind::MagicBall:
         if (e.subtype == MagicBallSparkling)
         {
             const Vec3 at = drawn + Vec3{0.0f, 0.0f, 50.0f};
@@ -194,16 +194,16 @@ void Frame::effect(const SkillEffect& e, float tp) const
             sprite(fx.flareTexture, at, 3.5f, Vec3{0.3f * f, 0.6f * f, f}, e.spinAngles.z);
         }
         break;
-    case EffectCastGlow:
+    case SkillEffectKind::CastGlow:
         if (const float s = mix(e.previousScale, e.scale, tp); s > 0.0f)
             sprite(fx.shiny03Texture, drawn, s, e.lightColour, 0.0f);
         break;
-    case EffectOrbitSparks:
+    case SkillEffectKind::OrbitSparks:
         sprite(fx.shiny02Texture, drawn, e.spinSpeeds.x, e.lightColour, e.spinAngles.x);
         sprite(fx.shiny02Texture, drawn, e.spinSpeeds.y, e.lightColour, e.spinAngles.y);
         sprite(fx.shiny02Texture, drawn, e.spinSpeeds.z, e.lightColour, e.spinAngles.z);
         break;
-    case EffectEventRing:
+    case SkillEffectKind::EventRing:
     {
         const float r = wholeMsModulo(clockMs, 3600.0f) * 0.1f;
         ringBand(e.position, r);
@@ -213,7 +213,7 @@ void Frame::effect(const SkillEffect& e, float tp) const
             decal(e, fx.magicGroundTexture, size, Vec3{g, 0.4f * g, 0.2f * g}, -e.angles.z);
         break;
     }
-    case EffectFallingStar:
+    case SkillEffectKind::FallingStar:
         if (e.spinAngles.y > 0.0f)
         {
             const Vec3 c = lerp(e.previousLightColour, e.lightColour, tp);
@@ -221,31 +221,66 @@ void Frame::effect(const SkillEffect& e, float tp) const
             sprite(fx.flareTexture, drawn, 1.0f, c, e.spinAngles.z);
         }
         break;
-    case EffectPiercingFlash:
+    case SkillEffectKind::PiercingFlash:
         if (e.subtype == PiercingWide && e.spinAngles.y > 0.0f)
             sprite(fx.shiny02Texture, drawn, e.spinAngles.y, kWhite, e.spinAngles.x);
         break;
-    case EffectRisingSpark:
+    case SkillEffectKind::RisingSpark:
         if (const float s = mix(e.previousScale, e.scale, tp); s > 0.0f)
             sprite(fx.flareTexture, drawn, s, lerp(e.previousLightColour, e.lightColour, tp), 0.0f);
         break;
-    case EffectShot:
+    case SkillEffectKind::Shot:
         arrowTrail(e, drawn, tp);
         break;
-    case EffectAfterimageMaker:
+    case SkillEffectKind::AfterimageMaker:
         drawsModel = false;
         break;
-    case EffectThrownWeapon:
+    case SkillEffectKind::ThrownWeapon:
         drawsModel = e.life > 10;
         break;
-    case EffectFlames:
+    case SkillEffectKind::Flames:
     {
         const float k = (wholeMsModulo(clockMs, 4.0f) + 8.0f) * 0.1f;
         decal(e, fx.flame01Texture, 2.0f, Vec3{k, k, k}, -e.angles.z);
         drawsModel = false;
         break;
     }
-    default:
+    // Drawn as their model alone.
+    case SkillEffectKind::GlowBall:
+    case SkillEffectKind::FireBall:
+    case SkillEffectKind::Meteor:
+    case SkillEffectKind::Ice:
+    case SkillEffectKind::Poison:
+    case SkillEffectKind::Shard:
+    case SkillEffectKind::Tornado:
+    case SkillEffectKind::MeteorStorm:
+    case SkillEffectKind::Laser:
+    case SkillEffectKind::InnerCircle:
+    case SkillEffectKind::OuterCircle:
+    case SkillEffectKind::FallingBlast:
+    case SkillEffectKind::Inferno:
+    case SkillEffectKind::LightPillar:
+    case SkillEffectKind::FallingTail:
+    case SkillEffectKind::Flashing:
+    case SkillEffectKind::GroundCrack:
+    case SkillEffectKind::IceCrystal:
+    case SkillEffectKind::Charge:
+    case SkillEffectKind::BoneSparks:
+    case SkillEffectKind::DelayedStrike:
+    case SkillEffectKind::BouncingStone:
+    case SkillEffectKind::FlareLoops:
+    case SkillEffectKind::Streaks:
+    case SkillEffectKind::Spear:
+    case SkillEffectKind::RidingSpear:
+    case SkillEffectKind::FallingStaff:
+    case SkillEffectKind::PiercingOrb:
+    case SkillEffectKind::GrowingBall:
+    case SkillEffectKind::Snowball:
+    case SkillEffectKind::MagicCircle:
+    case SkillEffectKind::Spinner:
+    case SkillEffectKind::SparkTrail:
+    case SkillEffectKind::CoffinPiece:
+    case SkillEffectKind::GatePiece:
         break;
     }
     if (drawsModel)
@@ -266,7 +301,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
     pose.smooth = smooth;
     const float scale = mix(e.previousScale, e.scale, tp);
     Vec3 place = drawn;
-    if (e.kind == EffectSweepTrail)
+    if (e.kind == SkillEffectKind::SweepTrail)
     {
         const float heading = angles.z + e.swingHeading;
         pose.angles = Vec3{0.0f, 90.0f, heading};
@@ -290,7 +325,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
     pass.highlightBrightness = mix(e.previousBrightness, e.brightness, tp);
     pass.uvScroll = {mix(e.previousScrollU, e.scrollU, tp), mix(e.previousScrollV, e.scrollV, tp)};
     pass.excludedMesh = e.hiddenMesh;
-    if (e.kind == EffectSpear)
+    if (e.kind == SkillEffectKind::Spear)
     {
         tint = light * (0.05f * lifeLeft);
         pass.flags = DrawTextured | DrawAdditive;
@@ -301,7 +336,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
     {
         tinted(tint);
         body.draw(instance, pass, clockMs);
-        if (e.kind == EffectCoffinPiece)
+        if (e.kind == SkillEffectKind::CoffinPiece)
         {
             ModelDrawOptions chrome = pass;
             chrome.texture = body.chromeTexture();
@@ -315,7 +350,7 @@ void Frame::model(const SkillEffect& e, Vec3 drawn, Vec3 angles, float tp, float
         return;
     }
     applyItemGlow(pass, itemGlowColour(e.itemType, clockMs));
-    if (e.kind == EffectSweepTrail)
+    if (e.kind == SkillEffectKind::SweepTrail)
         pass.highlightBrightness *= a;
     const ClientInfo* info = fx.gameData != nullptr ? &fx.gameData->clientInfo : nullptr;
     drawItemModel(body, instance, pass, ItemRef{e.itemType, e.itemLevel, 0}, tint, clockMs, info, fx.bab2Texture);

@@ -72,7 +72,7 @@ inline Particle* particle(const SkillEffectWorld& world, std::int32_t type, std:
 }
 
 /// One joint; null when the scene has no joint system.
-inline Joint* joint(const SkillEffectWorld& world, std::int32_t kind, std::int32_t subtype, Vec3 from, Vec3 angles,
+inline Joint* joint(const SkillEffectWorld& world, JointKind kind, std::int32_t subtype, Vec3 from, Vec3 angles,
                     JointLink link, Vec3 to, float width)
 {
     if (world.joints == nullptr)

@@ -76,16 +76,17 @@ void SkillEffects::meteorStormStep(Vec3 centre, float heading, std::int32_t stag
         const Vec3 fall{90.0f, 0.0f, a};
         if (stage == 0)
         {
-            joint(world, JointBolt, BoltHoming, start, fall, JointLink{}, ground, 50.0f);
+            joint(world, JointKind::Bolt, BoltHoming, start, fall, JointLink{}, ground, 50.0f);
         }
         else
         {
             const float width = 42.0f + belowF(engine, 13);
-            joint(world, JointBolt, BoltHoming, start, fall, JointLink{}, ground, width);
+            joint(world, JointKind::Bolt, BoltHoming, start, fall, JointLink{}, ground, width);
             if (below(engine, 5) == 0)
-                joint(world, JointBolt, BoltHoming, start + Vec3{20.0f, 0.0f, 0.0f}, fall, JointLink{}, ground, width);
+                joint(world, JointKind::Bolt, BoltHoming, start + Vec3{20.0f, 0.0f, 0.0f}, fall, JointLink{}, ground,
+                      width);
         }
-        addEffect(EffectMeteorGlow, nullptr, ground, Vec3{0.0f, 0.0f, a}, kStormLight, 0).life = 10;
+        addEffect(SkillEffectKind::MeteorGlow, nullptr, ground, Vec3{0.0f, 0.0f, a}, kStormLight, 0).life = 10;
         for (int i = 0; i < 2; ++i)
         {
             const Vec3 at{g.x - 42.0f + belowF(engine, 85), g.y - 42.0f + belowF(engine, 85), h + 10.0f};
@@ -131,7 +132,7 @@ void SkillEffects::stepSweepTrail(SkillEffect& e, const SkillEffectWorld& world,
     const Vec3 q{e.position.x - 10.0f + belowF(engine, 20), e.position.y - 10.0f + belowF(engine, 20), e.position.z};
     const float pitch = e.angles.x - 30.0f + belowF(engine, 60);
     const Vec3 angles{pitch, e.angles.y, e.angles.z + 90.0f + belowF(engine, 30)};
-    joint(world, JointSpark, SparkPlain, q, angles, JointLink{}, q, 10.0f);
+    joint(world, JointKind::Spark, SparkPlain, q, angles, JointLink{}, q, 10.0f);
     particle(world, ParticleSpark, 0, q, angles, kWhite, 1.0f);
     if (e.subtype == 0 && e.life % 8 == 0)
         reportAreaHit(e, e.position, 150.0f, world);
@@ -168,7 +169,7 @@ void SkillEffects::stepRidingSpear(SkillEffect& e, const SkillEffectWorld& world
         for (int i = 0; i < 2; ++i)
         {
             const std::size_t index = pending.size();
-            addEffect(EffectFlareLoops, nullptr, point, Vec3{0.0f, 0.0f, h}, kWhite, 0).life = 10;
+            addEffect(SkillEffectKind::FlareLoops, nullptr, point, Vec3{0.0f, 0.0f, h}, kWhite, 0).life = 10;
             stepSpawned(index, world, 1.0f);
         }
     }
@@ -176,7 +177,7 @@ void SkillEffects::stepRidingSpear(SkillEffect& e, const SkillEffectWorld& world
     {
         const Vec3 point = boneAt(world, e.characterKey, 33, Vec3{}).value_or(t + Vec3{0.0f, 0.0f, 100.0f});
         const std::size_t index = pending.size();
-        addEffect(EffectStreaks, nullptr, point, Vec3{}, kWhite, 0).life = 5;
+        addEffect(SkillEffectKind::Streaks, nullptr, point, Vec3{}, kWhite, 0).life = 5;
         stepSpawned(index, world, 1.0f);
     }
     else if (e.stepCount == 10)
@@ -192,7 +193,8 @@ void SkillEffects::stepRidingSpear(SkillEffect& e, const SkillEffectWorld& world
             const Vec3 point{t.x + 145.0f * ahead.x - 30.0f + belowF(engine, 60),
                              t.y + 145.0f * ahead.y - 30.0f + belowF(engine, 60),
                              t.z + 110.0f - 30.0f + belowF(engine, 60)};
-            SkillEffect& spear = addEffect(EffectSpear, model, point, Vec3{0.0f, 0.0f, h}, Vec3{0.3f, 0.3f, 0.3f}, 0);
+            SkillEffect& spear =
+                addEffect(SkillEffectKind::Spear, model, point, Vec3{0.0f, 0.0f, h}, Vec3{0.3f, 0.3f, 0.3f}, 0);
             spear.life = 20;
             spear.scale = 1.5f;
             spear.previousScale = 1.5f;
@@ -208,7 +210,7 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
     Vec3& p = e.position;
     switch (e.kind)
     {
-    case EffectFallingStaff:
+    case SkillEffectKind::FallingStaff:
         if (groundAt(world, p.x, p.y) > p.z)
         {
             spawnBurst(p + Vec3{0.0f, 0.0f, 80.0f}, e.angles, 1.0f, 1.0f, 0, world);
@@ -218,7 +220,7 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         }
         light(world, p, Vec3{0.2f * v, 0.4f * v, v}, 2);
         break;
-    case EffectFallingStar:
+    case SkillEffectKind::FallingStar:
     {
         e.spinAngles.y = 0.0f;
         if (e.life > 15)
@@ -235,14 +237,14 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         e.spinAngles = Vec3{belowF(engine, 360), static_cast<float>(4 + masked(engine, 3)) * 0.2f, belowF(engine, 360)};
         break;
     }
-    case EffectPiercingOrb:
+    case SkillEffectKind::PiercingOrb:
         if (masked(engine, 1) == 0)
             particle(world, ParticleSmoke, 0, p, e.angles, kWhite, 1.0f);
         for (int i = 0; i < 2; ++i)
             particle(world, ParticleFire, 5, p, e.angles, kWhite, 1.0f);
         light(world, p, Vec3{0.6f * v, 0.8f * v, 0.8f * v}, 2);
         break;
-    case EffectGrowingBall:
+    case SkillEffectKind::GrowingBall:
     {
         light(world, p, Vec3{0.5f * v, 0.5f * v, 0.8f * v}, 2);
         e.scale = (2.0f + belowF(engine, 3)) * static_cast<float>(15 - e.life) * 0.05f;
@@ -262,7 +264,7 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
         }
         break;
     }
-    case EffectSnowball:
+    case SkillEffectKind::Snowball:
         e.velocity.z -= 2.5f;
         if (characterReached(e, world))
         {
@@ -276,14 +278,57 @@ void SkillEffects::stepFlyingKinds(SkillEffect& e, const SkillEffectWorld& world
             sound(world, "Sound/eBreak.wav");
         }
         break;
-    case EffectSpinner:
+    case SkillEffectKind::Spinner:
         e.angles.z -= 30.0f;
         break;
-    case EffectSparkTrail:
+    case SkillEffectKind::SparkTrail:
         particle(world, ParticleSwellingFire, 1, p, e.angles, kWhite, 1.0f);
         light(world, p, Vec3{v, 0.6f * v, 0.3f * v}, 2);
         break;
-    default:
+    // Not flying: tickEffect steps them elsewhere.
+    case SkillEffectKind::GlowBall:
+    case SkillEffectKind::FireBall:
+    case SkillEffectKind::Meteor:
+    case SkillEffectKind::MagicBall:
+    case SkillEffectKind::Ice:
+    case SkillEffectKind::Poison:
+    case SkillEffectKind::Shard:
+    case SkillEffectKind::Flames:
+    case SkillEffectKind::Tornado:
+    case SkillEffectKind::MeteorStorm:
+    case SkillEffectKind::MeteorGlow:
+    case SkillEffectKind::Laser:
+    case SkillEffectKind::InnerCircle:
+    case SkillEffectKind::OuterCircle:
+    case SkillEffectKind::FlashBeam:
+    case SkillEffectKind::FallingBlast:
+    case SkillEffectKind::Inferno:
+    case SkillEffectKind::LightPillar:
+    case SkillEffectKind::Shot:
+    case SkillEffectKind::AfterimageMaker:
+    case SkillEffectKind::SweepTrail:
+    case SkillEffectKind::ThrownWeapon:
+    case SkillEffectKind::FallingTail:
+    case SkillEffectKind::Flashing:
+    case SkillEffectKind::GroundCrack:
+    case SkillEffectKind::GroundRing:
+    case SkillEffectKind::IceCrystal:
+    case SkillEffectKind::Charge:
+    case SkillEffectKind::BoneSparks:
+    case SkillEffectKind::RisingSpark:
+    case SkillEffectKind::PiercingFlash:
+    case SkillEffectKind::DelayedStrike:
+    case SkillEffectKind::OrbitSparks:
+    case SkillEffectKind::BouncingStone:
+    case SkillEffectKind::CastGlow:
+    case SkillEffectKind::FlareLoops:
+    case SkillEffectKind::Streaks:
+    case SkillEffectKind::Spear:
+    case SkillEffectKind::RidingSpear:
+    case SkillEffectKind::EventRing:
+    case SkillEffectKind::MagicCircle:
+    case SkillEffectKind::CoffinPiece:
+    case SkillEffectKind::GatePiece:
         break;
     }
 }

@@ -26,55 +26,84 @@ void SkillEffects::tickEffect(SkillEffect& effect, const SkillEffectWorld& world
 {
     switch (effect.kind)
     {
-    case EffectShot:
+    case SkillEffectKind::Shot:
         tickShot(effect, world, flicker);
         break;
-    case EffectAfterimageMaker:
+    case SkillEffectKind::AfterimageMaker:
         stepAfterimage(effect, world);
         break;
-    case EffectSweepTrail:
+    case SkillEffectKind::SweepTrail:
         stepSweepTrail(effect, world, flicker);
         break;
-    case EffectThrownWeapon:
+    case SkillEffectKind::ThrownWeapon:
         stepThrownWeapon(effect, world);
         break;
-    case EffectGroundCrack:
+    case SkillEffectKind::GroundCrack:
         stepEarthQuake(effect, world, flicker);
         break;
-    case EffectIceCrystal:
+    case SkillEffectKind::IceCrystal:
         stepFollowingKind(effect, world);
         break;
-    case EffectCharge:
+    case SkillEffectKind::Charge:
         tickCharge(effect, world, flicker);
         break;
-    case EffectBoneSparks:
+    case SkillEffectKind::BoneSparks:
         stepBoneSparks(effect, world);
         break;
-    case EffectRisingSpark:
+    case SkillEffectKind::RisingSpark:
         stepRisingOnBone(effect, world);
         break;
-    case EffectPiercingFlash:
+    case SkillEffectKind::PiercingFlash:
         stepRider(effect, world);
         break;
-    case EffectDelayedStrike:
+    case SkillEffectKind::DelayedStrike:
         stepStrikeCountdown(effect, world);
         break;
-    case EffectOrbitSparks:
+    case SkillEffectKind::OrbitSparks:
         stepOrbitSparks(effect, world);
         break;
-    case EffectRidingSpear:
+    case SkillEffectKind::RidingSpear:
         stepRidingSpear(effect, world);
         break;
-    case EffectFallingStaff:
-    case EffectFallingStar:
-    case EffectPiercingOrb:
-    case EffectGrowingBall:
-    case EffectSnowball:
-    case EffectSpinner:
-    case EffectSparkTrail:
+    case SkillEffectKind::FallingStaff:
+    case SkillEffectKind::FallingStar:
+    case SkillEffectKind::PiercingOrb:
+    case SkillEffectKind::GrowingBall:
+    case SkillEffectKind::Snowball:
+    case SkillEffectKind::Spinner:
+    case SkillEffectKind::SparkTrail:
         stepFlyingKinds(effect, world, flicker);
         break;
-    default:
+    case SkillEffectKind::GlowBall:
+    case SkillEffectKind::FireBall:
+    case SkillEffectKind::Meteor:
+    case SkillEffectKind::MagicBall:
+    case SkillEffectKind::Ice:
+    case SkillEffectKind::Poison:
+    case SkillEffectKind::Shard:
+    case SkillEffectKind::Flames:
+    case SkillEffectKind::Tornado:
+    case SkillEffectKind::MeteorStorm:
+    case SkillEffectKind::MeteorGlow:
+    case SkillEffectKind::Laser:
+    case SkillEffectKind::InnerCircle:
+    case SkillEffectKind::OuterCircle:
+    case SkillEffectKind::FlashBeam:
+    case SkillEffectKind::FallingBlast:
+    case SkillEffectKind::Inferno:
+    case SkillEffectKind::LightPillar:
+    case SkillEffectKind::FallingTail:
+    case SkillEffectKind::Flashing:
+    case SkillEffectKind::GroundRing:
+    case SkillEffectKind::BouncingStone:
+    case SkillEffectKind::CastGlow:
+    case SkillEffectKind::FlareLoops:
+    case SkillEffectKind::Streaks:
+    case SkillEffectKind::Spear:
+    case SkillEffectKind::EventRing:
+    case SkillEffectKind::MagicCircle:
+    case SkillEffectKind::CoffinPiece:
+    case SkillEffectKind::GatePiece:
         stepBasicKind(effect, world, flicker);
         break;
     }
@@ -105,7 +134,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
     Vec3& p = e.position;
     switch (e.kind)
     {
-    case EffectGlowBall:
+    case SkillEffectKind::GlowBall:
     {
         const float w = 0.2f * lifeLeft;
         particle(world, ParticleThunder, 0, p, e.angles, Vec3{w, w, w}, 1.0f);
@@ -118,7 +147,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         break;
     }
-    case EffectFireBall:
+    case SkillEffectKind::FireBall:
     {
         e.brightness = 0.0f;
         const Vec3 c{flicker, 0.1f * flicker, 0.0f};
@@ -132,7 +161,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         break;
     }
-    case EffectMeteor:
+    case SkillEffectKind::Meteor:
     {
         // Touching the ground counts: a meteor 400 above it falling 50 a step bursts on its ninth step.
         const float ground = groundAt(world, p.x, p.y);
@@ -151,7 +180,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         particle(world, ParticleFire, 5, p, e.angles, c, 1.0f);
         break;
     }
-    case EffectMagicBall:
+    case SkillEffectKind::MagicBall:
     {
         e.brightness = 0.1f * lifeLeft;
         e.scrollU = -0.2f * lifeLeft;
@@ -167,7 +196,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         break;
     }
-    case EffectIce:
+    case SkillEffectKind::Ice:
         if (e.animation.current.frame >= 5.0f)
         {
             e.animationSpeed = 0.0f;
@@ -183,12 +212,12 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         light(world, p, Vec3{-0.4f * flicker, -0.3f * flicker, -0.2f * flicker}, 2);
         break;
-    case EffectPoison:
+    case SkillEffectKind::Poison:
         e.brightness = 0.1f * lifeLeft;
         e.alpha = std::min(0.1f * lifeLeft, 1.0f);
         light(world, p, Vec3{0.3f * flicker, flicker, 0.6f * flicker}, 2);
         break;
-    case EffectShard:
+    case SkillEffectKind::Shard:
         if (e.subtype != ShardBouncing)
         {
             p = p + turned(e.angles, e.velocity);
@@ -228,7 +257,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             }
         }
         break;
-    case EffectFlames:
+    case SkillEffectKind::Flames:
         if (masked(engine, 7) == 0)
             spawnShard(p, e.angles, e.lightColour, ShardBouncing, engine, false);
         for (int i = 0; i < 6; ++i)
@@ -240,13 +269,13 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         if (life % 20 == 0)
             reportAreaHit(e, p, 150.0f, world);
         break;
-    case EffectTornado:
+    case SkillEffectKind::Tornado:
         e.brightness = 0.1f * lifeLeft;
         e.scrollU = -0.1f * lifeLeft;
         particle(world, ParticleSmoke, 3, p, Vec3{}, e.lightColour, 1.0f);
         for (const float offset : {-200.0f, 200.0f})
             if (masked(engine, 1) == 0)
-                joint(world, JointBolt, BoltHoming, Vec3{p.x + offset, p.y, p.z + 700.0f},
+                joint(world, JointKind::Bolt, BoltHoming, Vec3{p.x + offset, p.y, p.z + 700.0f},
                       Vec3{90.0f, 0.0f, e.angles.z}, ownedByEffect(e.id), p, 10.0f);
         p.z = groundAt(world, p.x, p.y);
         if (masked(engine, 3) == 0)
@@ -255,7 +284,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         if (life % 15 == 0)
             reportAreaHit(e, p, 150.0f, world);
         break;
-    case EffectMeteorStorm:
+    case SkillEffectKind::MeteorStorm:
         if (life >= 3 && life <= 23)
         {
             meteorStormStep(p, e.angles.z, 24 - life, world);
@@ -263,16 +292,16 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
                 reportAreaHit(e, p, 450.0f, world);
         }
         break;
-    case EffectMeteorGlow:
+    case SkillEffectKind::MeteorGlow:
     {
         const float g = lifeLeft / 10.0f;
         light(world, p, Vec3{0.35f * g, 0.48f * g, 0.7f * g}, 2);
         break;
     }
-    case EffectInnerCircle:
+    case SkillEffectKind::InnerCircle:
         e.brightness = 0.1f * lifeLeft;
         break;
-    case EffectOuterCircle:
+    case SkillEffectKind::OuterCircle:
     {
         e.scrollU = -0.01f * lifeLeft;
         e.brightness = 0.1f * (life < 30 ? lifeLeft : 40.0f - lifeLeft);
@@ -289,7 +318,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         light(world, p, Vec3{flicker, 0.8f * flicker, 0.2f * flicker}, 4);
         break;
     }
-    case EffectFlashBeam:
+    case SkillEffectKind::FlashBeam:
     {
         Vec3 at = p;
         for (int i = 0; i < 30; ++i)
@@ -299,7 +328,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         break;
     }
-    case EffectFallingBlast:
+    case SkillEffectKind::FallingBlast:
         if (const float ground = groundAt(world, p.x, p.y); p.z <= ground)
         {
             p.z = ground;
@@ -314,21 +343,21 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         light(world, p, Vec3{0.2f * flicker, 0.4f * flicker, flicker}, 2);
         break;
-    case EffectInferno:
+    case SkillEffectKind::Inferno:
         e.brightness = 0.05f * lifeLeft;
         light(world, p, Vec3{-0.5f * flicker, -0.5f * flicker, -0.5f * flicker}, 5);
         break;
-    case EffectLightPillar:
+    case SkillEffectKind::LightPillar:
         for (int j = 1; j <= 18; ++j)
             particle(world, ParticleBrightSpark, 1, Vec3{p.x, p.y, p.z + 24.0f * static_cast<float>(j)}, Vec3{},
                      Vec3{0.1f * lifeLeft, 0.1f * lifeLeft, 0.1f * lifeLeft}, j == 1 ? 12.0f : 6.0f);
         break;
-    case EffectFallingTail:
+    case SkillEffectKind::FallingTail:
         p.z -= e.verticalSpeed;
         e.verticalSpeed += 60.0f;
         e.brightness = 0.05f * lifeLeft;
         break;
-    case EffectFlashing:
+    case SkillEffectKind::Flashing:
         if (e.scale <= 2.0f)
         {
             e.scale += 1.2f;
@@ -344,7 +373,7 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
         }
         light(world, p, Vec3{-0.5f * flicker, -0.5f * flicker, -0.5f * flicker}, 5);
         break;
-    case EffectGroundRing:
+    case SkillEffectKind::GroundRing:
         // The coloured rings draw streaks of their own colour: their subtypes are the streaks' tints.
         if (e.subtype >= RingBlue && e.subtype <= RingOrange && e.hasCharacter)
             for (int i = 0; i < 3; ++i)
@@ -353,11 +382,11 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
                 const float b = belowF(engine, 360);
                 const Vec3 angles{a, 0.0f, b};
                 const Vec3 d = turned(angles, Vec3{0.0f, -200.0f, 0.0f});
-                joint(world, JointStreak, e.subtype, p - d + Vec3{0.0f, 0.0f, 120.0f}, angles,
+                joint(world, JointKind::Streak, e.subtype, p - d + Vec3{0.0f, 0.0f, 120.0f}, angles,
                       ownedByCharacter(e.characterKey), p, 5.0f);
             }
         break;
-    case EffectBouncingStone:
+    case SkillEffectKind::BouncingStone:
         p.z += e.verticalSpeed;
         e.verticalSpeed -= 1.0f;
         if (const float ground = groundAt(world, p.x, p.y); ground > p.z)
@@ -368,51 +397,51 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             e.velocity.y -= 2.0f;
         }
         break;
-    case EffectCastGlow:
+    case SkillEffectKind::CastGlow:
         if (e.hasCharacter)
             if (const std::optional<Vec3> at = boneAt(world, e.characterKey, 33, Vec3{0.0f, -120.0f, 0.0f}))
                 p = *at;
         e.scale = 3.0f * std::sin((lifeLeft - 1.0f) * 10.0f * kDegrees);
         break;
-    case EffectFlareLoops:
+    case SkillEffectKind::FlareLoops:
         if (e.subtype == FlareLoopsSinking)
-            joint(world, JointFlareSpark, FlareSinkingLoop, p, e.angles, ownedByEffect(e.id), p, 100.0f);
+            joint(world, JointKind::FlareSpark, FlareSinkingLoop, p, e.angles, ownedByEffect(e.id), p, 100.0f);
         else
-            joint(world, JointFlareSpark, FlareLoop, p, e.angles, ownedByEffect(e.id), p, 50.0f);
+            joint(world, JointKind::FlareSpark, FlareLoop, p, e.angles, ownedByEffect(e.id), p, 50.0f);
         break;
-    case EffectStreaks:
+    case SkillEffectKind::Streaks:
         for (int i = 0; i < 3; ++i)
         {
             const float a = belowF(engine, 90);
             const float b = belowF(engine, 360);
             const Vec3 angles{a, 0.0f, b};
             const Vec3 d = turned(angles, Vec3{0.0f, -100.0f, 0.0f});
-            joint(world, JointStreak, StreakFlare, p - d, angles, JointLink{}, p, 5.0f);
+            joint(world, JointKind::Streak, StreakFlare, p - d, angles, JointLink{}, p, 5.0f);
         }
         break;
-    case EffectSpear:
+    case SkillEffectKind::Spear:
         e.brightness = 1.0f;
         break;
-    case EffectMagicCircle:
+    case SkillEffectKind::MagicCircle:
         if (e.hasCharacter)
             if (const std::optional<Vec3> at = characterAt(world, e.characterKey))
                 p = *at;
         e.scale += 0.01f;
         e.brightness = 0.1f * lifeLeft;
         break;
-    case EffectCoffinPiece:
-    case EffectGatePiece:
+    case SkillEffectKind::CoffinPiece:
+    case SkillEffectKind::GatePiece:
     {
         // Tumbling debris; the generic motion then adds the velocity turned by the angles.
         p = p + e.velocity;
         e.velocity = e.velocity * (e.subtype == FragmentRising ? 0.9f * 1.1f : 0.9f);
         p.z += e.verticalSpeed;
-        e.verticalSpeed -= e.kind == EffectGatePiece ? 4.0f : 3.0f;
+        e.verticalSpeed -= e.kind == SkillEffectKind::GatePiece ? 4.0f : 3.0f;
         if (const float ground = groundAt(world, p.x, p.y); ground > p.z)
         {
             p.z = ground;
             e.life -= 5;
-            e.verticalSpeed *= e.kind == EffectGatePiece ? -0.5f : -0.2f;
+            e.verticalSpeed *= e.kind == SkillEffectKind::GatePiece ? -0.5f : -0.2f;
             e.angles.x -= 128.0f * e.scale;
         }
         else
@@ -423,8 +452,29 @@ void SkillEffects::stepBasicKind(SkillEffect& e, const SkillEffectWorld& world, 
             particle(world, ParticleGroundSmoke, 0, p, e.angles, kWhite, 1.0f);
         break;
     }
-    default:
-        break; // 5, 12, 45 and the kinds without a rule
+    case SkillEffectKind::Laser:
+    case SkillEffectKind::Shot:
+    case SkillEffectKind::AfterimageMaker:
+    case SkillEffectKind::SweepTrail:
+    case SkillEffectKind::ThrownWeapon:
+    case SkillEffectKind::GroundCrack:
+    case SkillEffectKind::IceCrystal:
+    case SkillEffectKind::Charge:
+    case SkillEffectKind::BoneSparks:
+    case SkillEffectKind::RisingSpark:
+    case SkillEffectKind::PiercingFlash:
+    case SkillEffectKind::DelayedStrike:
+    case SkillEffectKind::OrbitSparks:
+    case SkillEffectKind::RidingSpear:
+    case SkillEffectKind::FallingStaff:
+    case SkillEffectKind::FallingStar:
+    case SkillEffectKind::PiercingOrb:
+    case SkillEffectKind::GrowingBall:
+    case SkillEffectKind::Snowball:
+    case SkillEffectKind::EventRing:
+    case SkillEffectKind::Spinner:
+    case SkillEffectKind::SparkTrail:
+        break; // stepped by their own steps from tickEffect, or with no rule: they only move and age
     }
 }
 
@@ -465,7 +515,7 @@ void SkillEffects::stepAfterimage(const SkillEffect& e, const SkillEffectWorld& 
 {
     const std::int32_t stage = 4 - e.life;
     const std::size_t index = pending.size();
-    SkillEffect image = addEffect(EffectSweepTrail, e.model, e.position, e.angles, e.lightColour, stage);
+    SkillEffect image = addEffect(SkillEffectKind::SweepTrail, e.model, e.position, e.angles, e.lightColour, stage);
     image.life = 25;
     image.alpha = stageFactor(stage);
     image.characterKey = e.characterKey;
@@ -512,7 +562,8 @@ void SkillEffects::stepBoneSparks(SkillEffect& e, const SkillEffectWorld& world)
         if (!point)
             continue;
         const std::size_t index = pending.size();
-        SkillEffect& spark = addEffect(EffectRisingSpark, nullptr, *point, Vec3{}, Vec3{1.0f, 0.5f, 0.1f}, 0);
+        SkillEffect& spark =
+            addEffect(SkillEffectKind::RisingSpark, nullptr, *point, Vec3{}, Vec3{1.0f, 0.5f, 0.1f}, 0);
         spark.scale = 2.0f;
         spark.characterKey = e.characterKey;
         spark.hasCharacter = e.hasCharacter;
@@ -567,7 +618,7 @@ void SkillEffects::stepStrikeCountdown(SkillEffect& e, const SkillEffectWorld& w
     const Vec3 p = *at;
     if (e.stepCount <= 2)
     {
-        SkillEffect& glow = addEffect(EffectOrbitSparks, nullptr, p, e.angles, e.lightColour, 1);
+        SkillEffect& glow = addEffect(SkillEffectKind::OrbitSparks, nullptr, p, e.angles, e.lightColour, 1);
         glow.life = 20;
         glow.characterKey = e.characterKey;
         glow.hasCharacter = e.hasCharacter;
@@ -576,7 +627,7 @@ void SkillEffects::stepStrikeCountdown(SkillEffect& e, const SkillEffectWorld& w
     {
         sound(world, "Sound/sKnightSkill3.wav");
         const Vec3 angles{0.0f, 0.0f, facingOf(world, e.characterKey) + 45.0f};
-        if (Joint* strike = joint(world, JointSweep, 0, Vec3{p.x, p.y, p.z + 100.0f}, angles,
+        if (Joint* strike = joint(world, JointKind::Sweep, 0, Vec3{p.x, p.y, p.z + 100.0f}, angles,
                                   ownedByCharacter(e.characterKey), p, 150.0f))
         {
             strike->sendsHits = e.sendsHits;
@@ -606,7 +657,8 @@ void SkillEffects::stepOrbitSparks(SkillEffect& e, const SkillEffectWorld& world
             const float scale = (belowF(engine, 50) + 10.0f) * 0.01f;
             particle(world, ParticleBrightSpark, 2, from, angles, kWhite, scale, e.position);
         }
-        else if (Joint* bolt = joint(world, JointBolt, BoltSweepSpark, from, angles, JointLink{}, e.position, 10.0f))
+        else if (Joint* bolt =
+                     joint(world, JointKind::Bolt, BoltSweepSpark, from, angles, JointLink{}, e.position, 10.0f))
         {
             bolt->speed = 10.0f;
             bolt->life = 10;
@@ -646,7 +698,7 @@ void SkillEffects::tickCharge(SkillEffect& e, const SkillEffectWorld& world, flo
             const Vec3 point{p.x - 1400.0f * ahead.x + belowF(engine, 601) - 300.0f,
                              p.y - 1400.0f * ahead.y + belowF(engine, 601) - 300.0f,
                              p.z + 120.0f + belowF(engine, 601) - 300.0f};
-            joint(world, JointOrbit, OrbitConvergingSpirit, point, angles, ownedByEffect(e.id), point, 40.0f);
+            joint(world, JointKind::Orbit, OrbitConvergingSpirit, point, angles, ownedByEffect(e.id), point, 40.0f);
         }
     }
     if (e.stepCount >= 6)
@@ -656,7 +708,7 @@ void SkillEffects::tickCharge(SkillEffect& e, const SkillEffectWorld& world, flo
         for (int i = 0; i < 2; ++i)
         {
             const std::size_t index = pending.size();
-            addEffect(EffectFlareLoops, nullptr, point, angles, kWhite, FlareLoopsSinking).life = 10;
+            addEffect(SkillEffectKind::FlareLoops, nullptr, point, angles, kWhite, FlareLoopsSinking).life = 10;
             stepSpawned(index, world, 1.0f);
         }
     }

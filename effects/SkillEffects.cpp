@@ -1,3 +1,4 @@
+// The skill effect container: adding effects, lookups by id, the tick that steps each kind, the stains, the cap.
 #include "effects/SkillEffects.hpp"
 
 #include "effects/Joints.hpp"
@@ -54,7 +55,7 @@ void SkillEffects::clear()
     stains.clear();
 }
 
-SkillEffect& SkillEffects::addEffect(std::int32_t kind, Model* model, Vec3 position, Vec3 angles, Vec3 lightColour,
+SkillEffect& SkillEffects::addEffect(SkillEffectKind kind, Model* model, Vec3 position, Vec3 angles, Vec3 lightColour,
                                      std::int32_t subtype)
 {
     SkillEffect& effect = pending.emplace_back();
@@ -107,12 +108,12 @@ void SkillEffects::tick(const SkillEffectWorld& world)
         }
         effect.flicker = f;
 
-        if (effect.kind == EffectShot && effect.arrowKind == ArrowFlareBolt)
+        if (effect.kind == SkillEffectKind::Shot && effect.arrowKind == ArrowFlareBolt)
             effect.anchor = effect.anchor + rotate(rotationFromAngles(effect.angles), effect.velocity);
-        else if (effect.kind == EffectSpear || effect.kind == EffectSpinner)
+        else if (effect.kind == SkillEffectKind::Spear || effect.kind == SkillEffectKind::Spinner)
             effect.position = effect.position + effect.velocity;
-        else if (effect.kind != EffectFlashBeam && effect.kind != EffectSweepTrail &&
-                 effect.kind != EffectThrownWeapon && effect.kind != EffectCharge)
+        else if (effect.kind != SkillEffectKind::FlashBeam && effect.kind != SkillEffectKind::SweepTrail &&
+                 effect.kind != SkillEffectKind::ThrownWeapon && effect.kind != SkillEffectKind::Charge)
             effect.position = effect.position + rotate(rotationFromAngles(effect.angles), effect.velocity);
         --effect.life;
     }
@@ -144,7 +145,7 @@ std::optional<Vec3> SkillEffects::effectPosition(std::int32_t id) const
     const SkillEffect* e = find(id);
     if (e == nullptr)
         return std::nullopt;
-    return e->kind == EffectShot && e->arrowKind == ArrowFlareBolt ? e->anchor : e->position;
+    return e->kind == SkillEffectKind::Shot && e->arrowKind == ArrowFlareBolt ? e->anchor : e->position;
 }
 
 std::optional<EffectFrame> SkillEffects::effectFrame(std::int32_t id) const
@@ -166,7 +167,7 @@ void SkillEffects::spawnShard(const Vec3& position, const Vec3& angles, const Ve
     const char* path = "Skill/Ice02.bmd";
     if (!ice)
         path = (draw(engine) & 1U) != 0 ? "Skill/Stone02.bmd" : "Skill/Stone01.bmd";
-    SkillEffect& e = addEffect(EffectShard, loadSkillModel(path), position, angles, lightColour, subtype);
+    SkillEffect& e = addEffect(SkillEffectKind::Shard, loadSkillModel(path), position, angles, lightColour, subtype);
     e.life = 32 + drawMasked(engine, 15);
     e.scale = static_cast<float>(8 + drawMasked(engine, 3)) * 0.1f;
     e.angles.z = static_cast<float>(drawBelow(engine, 360));
@@ -200,7 +201,7 @@ void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles
 void SkillEffects::spawnModelShard(const char* path, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
                                    std::mt19937& engine)
 {
-    SkillEffect& e = addEffect(EffectShard, loadSkillModel(path), position, angles, lightColour, 0);
+    SkillEffect& e = addEffect(SkillEffectKind::Shard, loadSkillModel(path), position, angles, lightColour, 0);
     e.life = 32 + drawMasked(engine, 15);
     e.scale = static_cast<float>(8 + drawMasked(engine, 3)) * 0.1f;
     e.angles.z = static_cast<float>(drawBelow(engine, 360));
@@ -321,7 +322,7 @@ SkillEffect& SkillEffects::spawnEarthQuakePiece(std::int32_t number, Vec3 positi
 {
     const std::string path = numberedModelPath("Skill/EarthQuake", static_cast<unsigned>(std::max(number, 0)));
     Model* model = modelLibrary != nullptr ? modelLibrary->load(path, "Skill/") : nullptr;
-    SkillEffect& e = addEffect(EffectGroundCrack, model, position, angles, lightColour, number);
+    SkillEffect& e = addEffect(SkillEffectKind::GroundCrack, model, position, angles, lightColour, number);
     e.scale = scale;
     e.brightMesh = number == 3 || number == 6 ? -1 : 0;
     e.life = number == 2 ? 20 : (number == 5 || number == 7 || number == 8) ? 40 : 35;
@@ -415,15 +416,15 @@ void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld&
         Model* tail = loadSkillModel("Skill/Tail.bmd");
         const Vec3 grey{0.5f, 0.5f, 0.5f};
         for (int i = 0; i < 4; ++i)
-            addEffect(EffectFallingTail, tail, Vec3{base.x, base.y, base.z - 50.0f * static_cast<float>(i)},
+            addEffect(SkillEffectKind::FallingTail, tail, Vec3{base.x, base.y, base.z - 50.0f * static_cast<float>(i)},
                       Vec3{0, 0, 45}, grey, 0);
         const float x2 = base.x + 20.0f + static_cast<float>(drawBelow(engine, 30));
         const float z2 = base.z - 250.0f + static_cast<float>(drawBelow(engine, 500));
         for (int j = 0; j < 4; ++j)
-            addEffect(EffectFallingTail, tail, Vec3{x2, base.y, z2 - 30.0f * static_cast<float>(j)}, Vec3{0, 0, 45},
-                      grey, 0);
+            addEffect(SkillEffectKind::FallingTail, tail, Vec3{x2, base.y, z2 - 30.0f * static_cast<float>(j)},
+                      Vec3{0, 0, 45}, grey, 0);
         for (SkillEffect& e : pending)
-            if (e.kind == EffectFallingTail && e.life == 0)
+            if (e.kind == SkillEffectKind::FallingTail && e.life == 0)
             {
                 e.brightMesh = -2;
                 e.life = 6;
@@ -450,12 +451,12 @@ void SkillEffects::stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld&
             const float az = effect.angles.z + 90.0f + static_cast<float>(drawBelow(engine, 30));
             const Vec3 a{ax, effect.angles.y, az};
             if (world.joints != nullptr)
-                world.joints->spawn(JointSpark, SparkPlain, q, a, JointLink{}, q, 10.0f, engine);
+                world.joints->spawn(JointKind::Spark, SparkPlain, q, a, JointLink{}, q, 10.0f, engine);
             if (i == 0 && world.particles != nullptr)
                 world.particles->spawn(2, q, a, white, 0, 1.0f, world.clockMs, engine, Vec3{});
         }
-        SkillEffect& flash = addEffect(EffectFlashing, loadSkillModel("Skill/Flashing.bmd"), Vec3{p.x, p.y, g - 15.0f},
-                                       Vec3{}, white, 0);
+        SkillEffect& flash = addEffect(SkillEffectKind::Flashing, loadSkillModel("Skill/Flashing.bmd"),
+                                       Vec3{p.x, p.y, g - 15.0f}, Vec3{}, white, 0);
         flash.brightMesh = 0;
         flash.brightness = 1.5f;
         flash.scale = 0.5f;

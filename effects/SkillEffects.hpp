@@ -34,8 +34,8 @@ struct Sprite;
 struct SkillEffect
 {
     std::int32_t id = 0;
-    std::int32_t kind = EffectShard; ///< a SkillEffectKind
-    std::int32_t subtype = 0;        ///< the kind's variant (SkillEffectKinds.hpp)
+    SkillEffectKind kind = SkillEffectKind::Shard;
+    std::int32_t subtype = 0; ///< the kind's variant (SkillEffectKinds.hpp)
     Model* model = nullptr;
     Vec3 position;
     Vec3 previousPosition;
@@ -112,7 +112,7 @@ public:
     SkillEffects() = default;
 
     void clear();
-    SkillEffect& addEffect(std::int32_t kind, Model* model, Vec3 position, Vec3 angles, Vec3 lightColour,
+    SkillEffect& addEffect(SkillEffectKind kind, Model* model, Vec3 position, Vec3 angles, Vec3 lightColour,
                            std::int32_t subtype);
     void tick(const SkillEffectWorld& world);
     /// The end of a step: drops the newest pending effects beyond 200 in all.
@@ -121,11 +121,11 @@ public:
     void tickEffect(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
     /// The bound character is known and within 100 units of the effect, measured in x and y.
     bool characterReached(const SkillEffect& effect, const SkillEffectWorld& world) const;
-    /// The step of a flying arrow (EffectShot): its light, trail and hit test by arrow kind.
+    /// The step of a flying arrow (SkillEffectKind::Shot): its light, trail and hit test by arrow kind.
     void tickShot(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
     /// A plain shot ends at the first character it meets; a piercing own shot reports hits on its way.
     void shotHitCheck(SkillEffect& effect, const SkillEffectWorld& world);
-    /// The charge at the bound character (EffectCharge), counted in its own steps.
+    /// The charge at the bound character (SkillEffectKind::Charge), counted in its own steps.
     void tickCharge(SkillEffect& effect, const SkillEffectWorld& world, float flicker);
 
     /// A type-5 particle in a grey light and the explosion sound.
@@ -134,11 +134,11 @@ public:
     /// One stage of the meteor storm around the centre: stage 0 drops five meteors at once, stages 1 to 21
     /// share 25 between them, any other stage drops nothing.
     void meteorStormStep(Vec3 centre, float heading, std::int32_t stage, const SkillEffectWorld& world);
-    /// A sweep afterimage (EffectSweepTrail) following its holder; blend scales its light.
+    /// A sweep afterimage (SkillEffectKind::SweepTrail) following its holder; blend scales its light.
     void stepSweepTrail(SkillEffect& effect, const SkillEffectWorld& world, float blend);
-    /// A spark rising from a bone of its character (EffectBoneSparks and EffectRisingSpark).
+    /// A spark rising from a bone of its character (SkillEffectKind::BoneSparks and SkillEffectKind::RisingSpark).
     void stepRisingOnBone(SkillEffect& effect, const SkillEffectWorld& world);
-    /// The riding spear (EffectRidingSpear): charge pieces, then spears from the thirteenth step on.
+    /// The riding spear (SkillEffectKind::RidingSpear): charge pieces, then spears from the thirteenth step on.
     void stepRidingSpear(SkillEffect& effect, const SkillEffectWorld& world);
     /// The falling staff and star, the piercing orb, the growing ball, the snowball, the spinner and the spark
     /// trail; blend scales their light.
@@ -167,31 +167,31 @@ public:
 
     /// Reports the characters an own effect reaches around the point; false when none or not an own effect.
     bool reportAreaHit(const SkillEffect& effect, Vec3 point, float radius, const SkillEffectWorld& world);
-    /// A ground crack (EffectGroundCrack); its number picks the model, the life and the bright mesh.
+    /// A ground crack (SkillEffectKind::GroundCrack); its number picks the model, the life and the bright mesh.
     SkillEffect& spawnEarthQuakePiece(std::int32_t number, Vec3 position, Vec3 angles, float scale, Vec3 lightColour);
     /// A stone shard thrown up somewhere within 150 units of the effect.
     void scatterShard(const SkillEffect& effect, const SkillEffectWorld& world);
-    /// The weapon that circles its anchor, smashes into the ground and cracks it (EffectThrownWeapon).
+    /// The weapon that circles its anchor, smashes into the ground and cracks it (SkillEffectKind::ThrownWeapon).
     void stepThrownWeapon(SkillEffect& effect, const SkillEffectWorld& world);
     /// The two cracks of an item event.
     void spawnItemEventEffect(Vec3 position);
 
-    /// A ground ring (EffectGroundRing) at a character, for a session event.
+    /// A ground ring (SkillEffectKind::GroundRing) at a character, for a session event.
     void spawnLinked(Vec3 position, Vec3 angles);
-    /// A burning patch (EffectFlames), for a world object's request.
+    /// A burning patch (SkillEffectKind::Flames), for a world object's request.
     void spawnLinkedStep(Vec3 position, Vec3 angles);
     /// Ice crystals round a frozen character: the turning crystal of an earlier freeze of the same character
     /// goes, the new turning one and one lying beside it come, each with three puffs of frost.
     void spawnIceCrystals(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
                           const SkillEffectWorld& world);
-    /// The glow in the own character's hand while casting (EffectCastGlow); it starts at scale 0.
+    /// The glow in the own character's hand while casting (SkillEffectKind::CastGlow); it starts at scale 0.
     void spawnCastEffect(std::uint16_t key);
-    /// The bound aura (EffectBoneSparks) that replaces any earlier aura of the same character.
+    /// The bound aura (SkillEffectKind::BoneSparks) that replaces any earlier aura of the same character.
     void spawnAttackEffect(std::uint16_t key, Vec3 position);
-    /// The magic circle under an arriving character (EffectMagicCircle) with a ring of light above it.
+    /// The magic circle under an arriving character (SkillEffectKind::MagicCircle) with a ring of light above it.
     void spawnMagicCircle(std::uint16_t key, Vec3 position, float heading, Vec3 lightColour,
                           const SkillEffectWorld& world);
-    /// A pillar of light (EffectLightPillar) and its sound.
+    /// A pillar of light (SkillEffectKind::LightPillar) and its sound.
     void spawnMagicBurst(Vec3 position, const SkillEffectWorld& world);
 
     /// What one monster skill request asks for: effects, joints or particles; kinds outside 0..12 add nothing.
@@ -200,15 +200,16 @@ public:
     void spawnStoneRing(Vec3 centre, const SkillEffectWorld& world);
     /// Two short joints at a melee hit, owned by the striker.
     void spawnHitJoint(Vec3 position, float heading, std::uint16_t ownerKey, const SkillEffectWorld& world);
-    /// The one-tick beam (EffectLaser) of a joint exactly 80 wide; a hit-carrying joint reports area hits on every
-    /// fifteenth life step.
+    /// The one-tick beam (SkillEffectKind::Laser) of a joint exactly 80 wide; a hit-carrying joint reports area hits on
+    /// every fifteenth life step.
     void spawnLaser(const Joint& joint, const SkillEffectWorld& world);
     /// Moves the first living active effect with the id to the point and runs its shot hit check.
     void retarget(std::int32_t id, Vec3 point, const SkillEffectWorld& world);
 
-    /// One tumbling gate fragment (EffectGatePiece); false, with nothing drawn, when 200 effects exist.
+    /// One tumbling gate fragment (SkillEffectKind::GatePiece); false, with nothing drawn, when 200 effects exist.
     bool spawnGatePiece(bool variant, Vec3 position, Vec3 lightColour, std::mt19937& engine);
-    /// One tumbling stone-coffin fragment (EffectCoffinPiece); false, with nothing drawn, when 200 effects exist.
+    /// One tumbling stone-coffin fragment (SkillEffectKind::CoffinPiece); false, with nothing drawn, when 200 effects
+    /// exist.
     bool spawnCoffinPiece(bool variant, Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine);
     /// Gate fragments from some of a dying gate's surface points; stops at the first refused fragment.
     void scatterGateFragments(std::span<const Vec3> points, const SkillEffectWorld& world);

@@ -132,14 +132,14 @@ void SkillEffects::makeItemShot(SkillEffect& effect, std::int32_t itemType, std:
 
 void SkillEffects::spawnKind45(Vec3 position, float heading)
 {
-    SkillEffect& ring = addEffect(EffectEventRing, nullptr, position, Vec3{0.0f, 0.0f, heading}, Vec3{}, 0);
+    SkillEffect& ring = addEffect(SkillEffectKind::EventRing, nullptr, position, Vec3{0.0f, 0.0f, heading}, Vec3{}, 0);
     ring.life = 20;
 }
 
 void SkillEffects::spawnDungeonStones(Vec3 position, Vec3 angles, Vec3 lightColour, std::mt19937& engine)
 {
     Model* model = modelLibrary != nullptr ? modelLibrary->load("Object2/DungeonStone01.bmd", "Object2/") : nullptr;
-    SkillEffect& stone = addEffect(EffectBouncingStone, model, position, angles, lightColour, 0);
+    SkillEffect& stone = addEffect(SkillEffectKind::BouncingStone, model, position, angles, lightColour, 0);
     // The draws in this order, so a seeded engine gives the same stone.
     stone.life = 24 + masked(engine, 15);
     stone.scale = static_cast<float>(6 + masked(engine, 7)) * 0.1f;
@@ -232,8 +232,8 @@ void SkillEffects::spawnHandBeams(std::uint16_t casterKey, std::uint16_t targetK
         if (!hand)
             return;
         const Vec3 angles{0.0f, 0.0f, belowF(engine, 360)};
-        joint(world, JointBolt, BoltHoming, *hand, angles, link, anchor, 50.0f);
-        joint(world, JointBolt, BoltHoming, *hand, angles, link, anchor, 10.0f);
+        joint(world, JointKind::Bolt, BoltHoming, *hand, angles, link, anchor, 50.0f);
+        joint(world, JointKind::Bolt, BoltHoming, *hand, angles, link, anchor, 10.0f);
         particle(world, ParticleThunder, 0, *hand, angles, Vec3{1.0f, 1.0f, 1.0f}, 1.0f);
     }
 }
@@ -242,8 +242,8 @@ void SkillEffects::spawnRingBlast(const Vec3& position, const Vec3& angles, cons
                                   const SkillEffectWorld& world)
 {
     const Matrix3x4 turn = rotationFromAngles(angles);
-    SkillEffect& ball = addEffect(EffectGrowingBall, nullptr, position + rotate(turn, Vec3{0.0f, -20.0f, 50.0f}),
-                                  angles, lightColour, 0);
+    SkillEffect& ball = addEffect(SkillEffectKind::GrowingBall, nullptr,
+                                  position + rotate(turn, Vec3{0.0f, -20.0f, 50.0f}), angles, lightColour, 0);
     ball.life = 10;
     ball.animationSpeed = 1.0f;
     ball.velocity = Vec3{0.0f, -30.0f, 0.0f};
@@ -255,7 +255,7 @@ void SkillEffects::spawnRingBlast(const Vec3& position, const Vec3& angles, cons
         for (int s = 0; s < 360; s += 18)
         {
             const Vec3 sparkAngles{angles.x + 5.0f + belowF(engine, 20), angles.y + static_cast<float>(s), angles.z};
-            joint(world, JointSpark, SparkFading, centre, sparkAngles, JointLink{}, centre, 10.0f);
+            joint(world, JointKind::Spark, SparkFading, centre, sparkAngles, JointLink{}, centre, 10.0f);
         }
     }
 }
@@ -263,7 +263,7 @@ void SkillEffects::spawnRingBlast(const Vec3& position, const Vec3& angles, cons
 SkillEffect& SkillEffects::spawnSnowball(const Vec3& position, const Vec3& angles, const Vec3& lightColour,
                                          std::uint16_t targetKey)
 {
-    SkillEffect& ball = addEffect(EffectSnowball, loadSkillModel("Skill/Snow01.bmd"),
+    SkillEffect& ball = addEffect(SkillEffectKind::Snowball, loadSkillModel("Skill/Snow01.bmd"),
                                   position + turned(angles, Vec3{0.0f, -40.0f, 150.0f}), angles, lightColour, 0);
     ball.velocity = Vec3{0.0f, -40.0f, 10.0f};
     ball.characterKey = targetKey;

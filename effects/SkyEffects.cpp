@@ -1,3 +1,4 @@
+// The storm sky's steps: thunder flashes, lightning on the sky and on objects, comets and their puffs, drawing.
 #include "effects/SkyEffects.hpp"
 
 #include "graphics/BodyRenderer.hpp"

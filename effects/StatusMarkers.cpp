@@ -1,3 +1,4 @@
+// Status markers: skulls set and removed per character, circling above it each tick with their sparks.
 #include "effects/StatusMarkers.hpp"
 
 #include "graphics/Sprite.hpp"
@@ -17,9 +18,9 @@ constexpr std::uint32_t kFlameRemoveFlag = 0x80;
 constexpr float kSparkFade = 0.05f;
 constexpr std::int32_t kSparkLife = 4;
 
-Vec3 sparkColour(std::uint8_t kind)
+Vec3 sparkColour(StatusMarkerKind kind)
 {
-    return kind == MarkerFlame ? Vec3{0.1f, 1.0f, 1.0f} : Vec3{0.65f, 0.65f, 0.65f};
+    return kind == StatusMarkerKind::Flame ? Vec3{0.1f, 1.0f, 1.0f} : Vec3{0.65f, 0.65f, 0.65f};
 }
 
 } // namespace
@@ -29,7 +30,7 @@ StatusMarkers::StatusMarkers(TextureCache& textures)
 {
 }
 
-void StatusMarkers::set(std::uint16_t key, std::uint8_t kind, float heading)
+void StatusMarkers::set(std::uint16_t key, StatusMarkerKind kind, float heading)
 {
     std::erase_if(markers, [&](const StatusMarker& m) { return m.key == key && m.kind == kind; });
     markers.push_back(StatusMarker{key, kind, heading, kLifetime});
@@ -39,8 +40,12 @@ void StatusMarkers::removeByFlags(std::uint16_t key, std::uint32_t flags)
 {
     const bool skulls = (flags & kSkullRemoveFlag) != 0;
     const bool flames = (flags & kFlameRemoveFlag) != 0;
-    std::erase_if(markers, [&](const StatusMarker& m)
-                  { return m.key == key && ((m.kind == MarkerSkull && skulls) || (m.kind == MarkerFlame && flames)); });
+    std::erase_if(markers,
+                  [&](const StatusMarker& m)
+                  {
+                      return m.key == key && ((m.kind == StatusMarkerKind::Skull && skulls) ||
+                                              (m.kind == StatusMarkerKind::Flame && flames));
+                  });
 }
 
 void StatusMarkers::clear()
@@ -120,13 +125,13 @@ void StatusMarkers::draw(const MarkerAnchorLookup& anchor, float time, float alp
 
 std::array<Vec3, 3> markerPoints(const StatusMarker& marker, Vec3 centre, float heightFactor, float phase, float time)
 {
-    const float height = marker.kind == MarkerFlame ? 250.0f : 200.0f;
+    const float height = marker.kind == StatusMarkerKind::Flame ? 250.0f : 200.0f;
     std::array<Vec3, 3> points{};
     for (int i = 0; i < 3; ++i)
     {
         const auto fi = static_cast<float>(i);
         float angle = fi * 2.0943952f + 0.17f * phase;
-        if (marker.kind == MarkerFlame)
+        if (marker.kind == StatusMarkerKind::Flame)
         {
             angle = -angle;
         }

@@ -19,17 +19,17 @@ struct Sprite;
 
 /// Which state flag a marker shows (StatusMarker::kind): each circles its own way, at its own height, with sparks of
 /// its own colour, and the server removes each with its own bit.
-enum StatusMarkerKind : std::uint8_t
+enum class StatusMarkerKind : std::uint8_t
 {
-    MarkerSkull = 0, ///< grey sparks, circling one way, 200 units up
-    MarkerFlame = 1, ///< cyan sparks, circling the other way, 250 units up
+    Skull = 0, ///< grey sparks, circling one way, 200 units up
+    Flame = 1, ///< cyan sparks, circling the other way, 250 units up
 };
 
 struct StatusMarker
 {
     std::uint16_t key = 0; ///< the character's key
-    std::uint8_t kind = 0; ///< a StatusMarkerKind
-    float heading = 0.0f;  ///< degrees: the direction the sparks fly
+    StatusMarkerKind kind = StatusMarkerKind::Skull;
+    float heading = 0.0f; ///< degrees: the direction the sparks fly
     std::int32_t timer = 0;
 };
 
@@ -64,7 +64,7 @@ public:
     explicit StatusMarkers(TextureCache& textures);
 
     /// Replaces the marker of that key and kind, restarting its timer.
-    void set(std::uint16_t key, std::uint8_t kind, float heading);
+    void set(std::uint16_t key, StatusMarkerKind kind, float heading);
     /// Bit 0x40 removes the key's skull markers, bit 0x80 its flame markers.
     void removeByFlags(std::uint16_t key, std::uint32_t flags);
     void clear();

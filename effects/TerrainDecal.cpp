@@ -1,3 +1,4 @@
+// A texture laid on the terrain: one quad per cell around the point, each corner at the ground's height.
 #include "effects/TerrainDecal.hpp"
 
 #include "graphics/Sprite.hpp"

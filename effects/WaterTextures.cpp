@@ -1,3 +1,4 @@
+// The water loop's frames: loaded for the underwater map, and bound for the water meshes of object models.
 #include "effects/WaterTextures.hpp"
 
 #include "graphics/BodyRenderer.hpp"

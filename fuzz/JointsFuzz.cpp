@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int count = 1 + (op % 40);
             for (int i = 0; i < count; ++i)
             {
-                const std::int32_t kind = static_cast<std::int32_t>(in.byte() % 16) - 2;
+                // Two values on either side of the kinds, which only the generic step takes.
+                const auto kind = static_cast<zq::JointKind>(static_cast<std::int32_t>(in.byte() % 16) - 2);
                 const std::int32_t subtype = static_cast<std::int32_t>(in.byte() % 16) - 2;
                 const zq::Vec3 position{in.signedFloat(2000.0f), in.signedFloat(2000.0f), in.signedFloat(500.0f)};
                 const zq::Vec3 anchor{in.signedFloat(2000.0f), in.signedFloat(2000.0f), in.signedFloat(500.0f)};
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         else
         {
-            joints.remove(3, in.byte() % 6, in.byte());
+            joints.remove(zq::JointKind::Orbit, in.byte() % 6, in.byte());
         }
     }
     return 0;

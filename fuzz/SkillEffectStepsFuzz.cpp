@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 0:
         case 1:
         {
-            zq::SkillEffect& e = effects.addEffect(in.small(-2, 56), nullptr, in.point(), in.angles(),
-                                                   zq::Vec3{1, 1, 1}, in.small(-2, 14));
+            zq::SkillEffect& e = effects.addEffect(static_cast<zq::SkillEffectKind>(in.small(-2, 56)), nullptr,
+                                                   in.point(), in.angles(), zq::Vec3{1, 1, 1}, in.small(-2, 14));
             e.life = in.small(-3, 64);
             e.velocity = zq::Vec3{in.signedFloat(80.0f), in.signedFloat(80.0f), in.signedFloat(80.0f)};
             e.verticalSpeed = in.signedFloat(60.0f);

@@ -69,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
         case 0:
         {
-            zq::SkillEffect& e =
-                effects.addEffect(in.byte() % 64, nullptr, in.point(), in.point(), zq::Vec3{1, 1, 1}, in.byte() % 12);
+            zq::SkillEffect& e = effects.addEffect(static_cast<zq::SkillEffectKind>(in.byte() % 64), nullptr,
+                                                   in.point(), in.point(), zq::Vec3{1, 1, 1}, in.byte() % 12);
             e.life = in.byte() % 60;
             e.velocity = zq::Vec3{in.signedFloat(50.0f), in.signedFloat(50.0f), in.signedFloat(50.0f)};
             e.anchor = in.point();

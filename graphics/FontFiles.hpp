@@ -21,11 +21,13 @@ inline constexpr std::string_view kFallbackFontFamilies[] = {"Verdana", "Tahoma"
 
 /// The installed regular (or bold) file of exactly this family (letter case aside), read whole; absent when the
 /// family is not installed, has no such face or its file cannot be read. The name is only ever a family name:
-/// text such as ":" or "=" in it adds no match property.
+/// text such as ":" or "=" in it adds no match property. The game reaches these rules through interfaceFonts; the
+/// tests hold them here, one family at a time.
 std::optional<FontBytes> findFontFile(std::string_view family);
 std::optional<FontBytes> findBoldFontFile(std::string_view family);
 
-/// The regular file of the family, else of the first fallback family that has one.
+/// The regular file of the family, else of the first fallback family that has one. The game takes both faces at
+/// once through interfaceFonts; tests take a system font's bytes here for the canvases they draw on.
 std::optional<FontBytes> loadFontFile(std::string_view family);
 /// The bold file of the family loadFontFile settles on (no further fallback): absent when it has none.
 std::optional<FontBytes> loadBoldFontFile(std::string_view family);

@@ -42,7 +42,7 @@ public:
     /// Frees what only older map loads used, then purges the texture cache.
     void purgeUnused();
 
-    /// Variants held, loaded or failed.
+    /// Variants held, loaded or failed: the tests see through it what purgeUnused frees and what it keeps.
     std::size_t variantCount() const;
 
 private:

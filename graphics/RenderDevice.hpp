@@ -61,7 +61,8 @@ public:
     /// Replaces the fence wait (for tests that check the bound it is given).
     using FenceWait = std::function<bool(gpu::Fence, std::uint64_t timeoutNs)>;
     void setFenceWaitForTesting(FenceWait wait);
-    /// Replaces SDL's swap-interval call (true = accepted) and gives it the current interval at once.
+    /// Replaces SDL's swap-interval call (true = accepted) and gives it the current interval at once (for tests that
+    /// check the intervals asked for, or that refuse one).
     using SwapIntervalSetter = std::function<bool(std::int32_t interval)>;
     void setSwapIntervalForTesting(SwapIntervalSetter setter);
 

@@ -34,7 +34,8 @@ OutgoingPacket buildEventEntry90(std::uint8_t entry, std::uint8_t level);
 /// 0x9A, plain: entry, level.
 OutgoingPacket buildEventEntry9A(std::uint8_t entry, std::uint8_t level);
 /// The event entry window's enter action: kind 1 asks through 0x90 with the bracket plus 12, every other
-/// kind through 0x9A with the bracket itself.
+/// kind through 0x9A with the bracket itself. The window asks through requestEventEntry90 and 9A itself; the
+/// request tests hold the rule here.
 OutgoingPacket buildEventEntry(std::uint8_t windowKind, std::uint8_t entry, std::uint8_t levelBracket);
 /// 0x91, plain: ticket kind (1 for the item of type 467, 2 for the others), the item's level.
 OutgoingPacket buildEventTicketQuery(std::uint8_t kind, std::uint8_t level);

@@ -117,6 +117,17 @@ void ReconnectState::onLogout()
     }
 }
 
+void ReconnectState::onLetGo()
+{
+    if (!enabled())
+    {
+        return;
+    }
+    stopHere();
+    loginSent = false;
+    connectTried = false;
+}
+
 ReconnectStep ReconnectState::step(std::uint32_t now)
 {
     if (!running())

@@ -63,6 +63,10 @@ struct ReconnectState
     void onServerClose(std::uint8_t reason);
     /// The player logs out to the login screen.
     void onLogout();
+    /// The game connection was let go on purpose (the session's disconnect): a running reconnect ends here, and none
+    /// starts until the next world entry. A reconnect left running would connect again behind the scene that let the
+    /// connection go.
+    void onLetGo();
     /// Once per session update.
     ReconnectStep step(std::uint32_t now);
     /// How far the current phase has run towards its time-out, 0 to 1; 0 without a time-out.

@@ -264,6 +264,7 @@ void ServerSession::disconnect()
     mEnteredWorld = false;
     mSlowUntil = 0;
     mLoggedIn = false;
+    mReconnect.onLetGo();
     wipePassword();
 }
 

@@ -125,8 +125,8 @@ public:
     /// server's address answer opens is given up as unreachable, GameServerFailed with kNoAnswerText, when the
     /// server accepts and sends no join answer within kFirstAnswerTimeoutMs.)
     void connectToGameServer(const ServerAddress& address);
-    /// Destroys both connections, clears the connection flags, the speeds and `slowUntil`, and wipes the
-    /// password; pending events stay.
+    /// Destroys both connections, clears the connection flags, the speeds and `slowUntil`, ends a running reconnect
+    /// (none starts until the next world entry), and wipes the password; pending events stay.
     void disconnect();
     /// Waits until the requests queued so far have been handed to the sockets, or the deadline has passed; true
     /// when they all went. For the last requests of a program that ends: destroying the session drops the rest.
@@ -157,7 +157,8 @@ public:
     // >>quests and hero values
     /// Asks for the hero's quest states (enciphered); the world scene sends it right before talking to an NPC.
     void requestQuestState();
-    /// Answers the quest being talked about (enciphered).
+    /// Answers the quest being talked about (enciphered). No window answers through it yet (the quest windows send
+    /// their steps with requestQuestStep); the quest session tests hold its frame.
     void answerQuest(std::uint8_t quest, std::uint8_t answer);
     /// Adds a point to stat 0 strength, 1 dexterity, 2 vitality or 3 energy.
     void addStatPoint(std::uint8_t stat);
@@ -262,6 +263,8 @@ public:
     void closeVault();
     /// The map's name as the move list gives it (10 bytes).
     void requestMove(std::string_view map);
+    /// The teleport window's entry. Neither of these two is sent by a window yet (the move list moves through its
+    /// "/move " line, the quest steps go through requestQuestStep); the request tests hold their frames.
     void moveByTeleportWindow(std::uint8_t entry, std::uint8_t flag);
     /// The quest list's step button: F3 E9 with the quest number's low byte and the stage, plain.
     void requestQuestStep(std::uint32_t quest, std::uint8_t stage);

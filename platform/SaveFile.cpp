@@ -303,35 +303,4 @@ std::string saveTarget(const std::string& path)
     return target;
 }
 
-bool overwriteFile(const std::string& path, std::string_view bytes)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-    {
-        return false;
-    }
-    struct stat st
-    {
-    };
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ok = ok && writeAll(fd, asBytes(bytes)) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 &&
-         ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    return ok;
-}
-
-bool saveFileOrOverwrite(const std::string& path, std::string_view bytes)
-{
-    switch (saveFile(path, bytes))
-    {
-    case SaveResult::Saved:
-        return true;
-    case SaveResult::NoTemporary:
-        return overwriteFile(path, bytes);
-    case SaveResult::Failed:
-        break;
-    }
-    return false;
-}
-
 } // namespace zq::platform

@@ -80,13 +80,4 @@ SmallFile readSmallFile(const std::string& path, std::size_t limit);
 /// there is replaced by the saved file).
 std::string saveTarget(const std::string& path);
 
-/// Writes `bytes` into the existing regular file at `path` in place (no link followed, nothing created),
-/// cuts it to that length and flushes it. Not crash-safe: only for when the folder refuses a temporary
-/// file but the file itself is writable. False when the file cannot be opened or written.
-bool overwriteFile(const std::string& path, std::string_view bytes);
-
-/// Saves with `saveFile`; when the folder refuses the temporary file, writes the existing file in place
-/// with `overwriteFile` rather than lose the save. True when the file holds the bytes afterwards.
-bool saveFileOrOverwrite(const std::string& path, std::string_view bytes);
-
 } // namespace zq::platform

@@ -1,13 +1,5 @@
-// Interface values that more than one scene uses: the windows' text colour and the Escape menu's shared buttons.
+// Interface values that more than one scene uses: the windows' text colour and the Escape menus' items.
 #pragma once
 
+#include "data/TextIds.hpp"
 #include "windows/WindowStyle.hpp"
-
-namespace zq
-{
-
-/// The game texts of the Escape menu buttons; a clicked button reports its text.
-inline constexpr int kMenuBack = 384;
-inline constexpr int kMenuOptions = 385;
-
-} // namespace zq

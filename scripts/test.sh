@@ -6,8 +6,9 @@
 # shared as fuzz/fuzz-settings.txt weighs them), and the threaded tests again under ThreadSanitizer (a GCC
 # build, which checks GCC's warnings in every file too), and the demo's road from the launcher to the world and on
 # through the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window,
-# the second in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher) and
-# quick bursts of keys typed through the X server into the slowed game (scripts/demo.sh --burst).
+# the second in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher),
+# quick bursts of keys typed through the X server into the slowed game (scripts/demo.sh --burst), and last a few
+# rounds of quits at random moments (scripts/quit-soak.sh).
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -73,6 +74,8 @@ stage "build (clang: address + undefined sanitizers, fuzzer hooks; tests, benchm
 # Warnings are errors in every build (ZQ_WERROR). Clang reports here what GCC's -Wshadow does for a lambda's
 # parameter or local over a local it does not capture and a constructor's parameter over a member (-Wshadow-all,
 # cmake/ZqHelpers.cmake); what GCC alone reports it reports in the thread-sanitizer stage below, for every program.
+# The configure stops when a test program links a library above its folder's layer (zq_check_test_layers in
+# cmake/ZqHelpers.cmake), naming the program and the chain of links that brings the library in.
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
@@ -157,6 +160,11 @@ ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --launcher
 
 stage "demo bursts (keys typed through the X server at 20 to 120 ms a key into the slowed game: what reaches the server)"
 ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --burst
+
+stage "quit soak (the game quit at random moments from its start to the world: signals, its window's close, its menu)"
+# A few rounds of the soak on the sanitizer build the demo used, its servers answering, stopped or gone. The bounds
+# allow for the sanitizers' slower end (the leak check) on two cores; they catch an end that hangs.
+ZQ_SOAK_BUILD=build/ci ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND_MS=40000 bash scripts/quit-soak.sh 6
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"

@@ -1,3 +1,4 @@
+// The number pad: its titles per purpose, shuffled buttons, the digits clicked in, its drawing and what it sends.
 #include "ui/NumberPad.hpp"
 
 #include "core/Audio.hpp"

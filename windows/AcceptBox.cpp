@@ -1,3 +1,4 @@
+// The accept box: its lines and check box, its drawing, and the clicks that lead on to the number pad.
 #include "windows/AcceptBox.hpp"
 
 #include "core/Audio.hpp"

@@ -1,3 +1,4 @@
+// The chaos mix window: groups, the box and its items, the mix request, sparkles, results and the scene's side.
 #include "windows/ChaosMixWindow.hpp"
 
 #include "core/Audio.hpp"

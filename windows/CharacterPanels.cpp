@@ -1,3 +1,4 @@
+// The scene's side of the character panels: F1 and "/" item lines, and the accept box's opening and answers.
 #include "windows/CharacterPanels.hpp"
 
 #include "core/Audio.hpp"

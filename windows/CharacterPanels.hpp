@@ -17,7 +17,8 @@ struct AcceptBoxResult;
 struct InfoPanel;
 struct NpcEvent;
 
-/// F1 went down this frame: steps the panel with a click sound. True when it did.
+/// F1 went down this frame: steps the panel with a click sound. True when it did. The world scene does the same
+/// within its hot keys; the panel's tests step it here.
 bool stepInfoPanel(InfoPanel& panel, const Input& input, Audio& audio);
 /// A chat line (or fired macro) "/" + an item's name opens that item's level table; true when it did, and
 /// the line is then not sent as chat.

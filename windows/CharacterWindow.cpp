@@ -1,3 +1,4 @@
+// The character window: the sheet's name, class, level and stat sections, and the "+" buttons' requests.
 #include "windows/CharacterWindow.hpp"
 
 #include "core/Audio.hpp"

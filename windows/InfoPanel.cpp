@@ -1,3 +1,4 @@
+// The information panel: lines drawn about a centre, the help pages F1 steps through, and what a page shows.
 #include "windows/InfoPanel.hpp"
 
 #include "data/GameData.hpp"

@@ -1,3 +1,4 @@
+// The item boxes' cells: each cell's tint under a held item, their drawing, and where a dropped item goes.
 #include "windows/ItemBoxCells.hpp"
 
 #include "core/Audio.hpp"

@@ -1,3 +1,4 @@
+// The item level table of the information panel: a row per item level and a column per stat, drawn.
 #include "data/DataTables.hpp"
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"

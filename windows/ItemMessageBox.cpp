@@ -1,3 +1,4 @@
+// The item message box: the question before an item is used, with its model, or a message; and the scene's side.
 #include "windows/ItemMessageBox.hpp"
 
 #include "core/Audio.hpp"

@@ -1,3 +1,4 @@
+// The frame the event timer and the move list share: its height, title and close bars, empty line and key.
 #include "windows/ListOverlay.hpp"
 
 #include "core/Audio.hpp"

@@ -1,3 +1,4 @@
+// The NPC window: a shop with selling and repairs, or the vault with money and PIN; its cells, clicks and requests.
 #include "windows/NpcWindow.hpp"
 
 #include "core/Audio.hpp"

@@ -1,3 +1,4 @@
+// Ambient life per map: spawns and steps of flyers, ground creatures and motes, and their drawing.
 #include "world/AmbientCreatures.hpp"
 
 #include "core/DataFolder.hpp"
@@ -413,13 +414,13 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
         case AmbientBird:
             switch (c.state)
             {
-            case 0:
+            case BirdState::Flying:
             {
                 const float away = distance(c.position, input.focus);
                 const auto clock = static_cast<std::int64_t>(input.clockMs);
                 if (clock % 8192 < 2048 && away >= 200.0f && away <= 400.0f)
                 {
-                    c.state = 1;
+                    c.state = BirdState::Landing;
                 }
                 c.speedFactor = 1.0f;
                 c.position.z += drawMasked(engine, 15) - 8.0f;
@@ -433,31 +434,31 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
                 }
                 break;
             }
-            case 1:
+            case BirdState::Landing:
                 c.verticalSpeed = -20.0f;
                 if (ground > c.position.z)
                 {
                     c.position.z = ground;
-                    c.state = 2;
+                    c.state = BirdState::Landed;
                     c.speedFactor = (drawMasked(engine, 3) + 6.0f) * 0.05f;
                     playAction(c, 1);
                 }
                 break;
-            case 2:
+            case BirdState::Landed:
                 if (input.baseAction >= 13 || chance(engine, 256))
                 {
-                    c.state = 3;
+                    c.state = BirdState::TakingOff;
                     c.speedFactor = 1.1f;
                     c.verticalSpeed = 20.0f;
                     playAction(c, 0);
                 }
                 break;
-            case 3:
+            case BirdState::TakingOff:
                 c.speedFactor -= 0.005f;
                 c.position.z += drawMasked(engine, 15) - 8.0f;
                 if (c.speedFactor <= 1.0f)
                 {
-                    c.state = 0;
+                    c.state = BirdState::Flying;
                 }
                 break;
             default:
@@ -468,7 +469,7 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
             break;
         }
 
-        if (!(c.kind == AmbientBird && c.state == 2))
+        if (!(c.kind == AmbientBird && c.state == BirdState::Landed))
         {
             if (c.kind != AmbientButterfly || chance(engine, 4))
             {
@@ -769,7 +770,8 @@ void AmbientCreatures::tickMotes(const World& world, const AmbientTickInput& inp
                 m.position.z = ground + 10.0f;
                 if (input.ambientEffects != nullptr)
                 {
-                    const std::int32_t type = chance(engine, 4) ? AmbientRain : AmbientRainScattered;
+                    const AmbientEffectType type =
+                        chance(engine, 4) ? AmbientEffectType::Rain : AmbientEffectType::RainScattered;
                     input.ambientEffects->spawn(type, m.position, m.rotation, m.colour, 0, 1.0f, engine, -1);
                 }
             }

@@ -41,6 +41,15 @@ enum AmbientKind : std::int32_t
     AmbientSeaFish = 6,
 };
 
+/// A bird's round: it flies, lands near the focus, sits, and takes off again.
+enum class BirdState
+{
+    Flying,
+    Landing,
+    Landed,
+    TakingOff,
+};
+
 /// One flyer or ground creature; the defaults are those of a fresh spawn.
 struct AmbientCreature
 {
@@ -54,8 +63,8 @@ struct AmbientCreature
     Vec2 target; // where the flock expects it: position plus three of its last steps
     float verticalSpeed = 0.0f;
     float speedFactor = 1.0f;
-    float turnStep = 13.0f; // the largest heading change of one steering, degrees
-    std::int32_t state = 0; // birds: 0 flying, 1 landing, 2 landed, 3 taking off
+    float turnStep = 13.0f;              // the largest heading change of one steering, degrees
+    BirdState state = BirdState::Flying; // birds only
     float phase = 0.0f;
     float alpha = 0.0f;
     float previousAlpha = 0.0f;

@@ -41,10 +41,13 @@ float bobbedZ(const AmbientEffect& e, float timeMs)
 
 } // namespace
 
-AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, const Vec3& angles, const Vec3& light,
-                                     std::int32_t subtype, float scale, std::mt19937& engine, std::int32_t owner)
+AmbientEffect* AmbientEffects::spawn(AmbientEffectType type, const Vec3& position, const Vec3& angles,
+                                     const Vec3& light, std::int32_t subtype, float scale, std::mt19937& engine,
+                                     std::int32_t owner)
 {
-    if (mEffects.size() >= kCapacity || type < 0 || type >= kAmbientTypeCount)
+    // A number past the types (a cast one) spawns nothing, as a full container does.
+    const auto number = static_cast<std::int32_t>(type);
+    if (mEffects.size() >= kCapacity || number < 0 || number >= kAmbientTypeCount)
     {
         return nullptr;
     }
@@ -60,18 +63,18 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
     e.owner = owner;
     switch (type)
     {
-    case AmbientRainScattered:
-    case AmbientRain:
+    case AmbientEffectType::RainScattered:
+    case AmbientEffectType::Rain:
         e.lifetime = 20;
         e.scale = 0.1f * f(8 + randomBelow(engine, 6));
-        if (type == AmbientRainScattered)
+        if (type == AmbientEffectType::RainScattered)
         {
             e.position.x += f(randomBelow(engine, 10) - 5);
             e.position.y += f(randomBelow(engine, 10) - 5);
             e.position.z += f(randomBelow(engine, 10) - 5);
         }
         break;
-    case AmbientFire:
+    case AmbientEffectType::Fire:
         e.lifetime = 20 + randomBelow(engine, 5);
         if (subtype == 0)
         {
@@ -88,10 +91,10 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
             e.velocity.z = 0.1f * f(randomBelow(engine, 10) + 5);
         }
         break;
-    case AmbientSmoke:
+    case AmbientEffectType::Smoke:
         spawnPuff(e, 0.5f, engine);
         break;
-    case AmbientCloud:
+    case AmbientEffectType::Cloud:
         if (subtype == 6)
         {
             spawnPuff(e, 0.2f, engine);
@@ -109,7 +112,7 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
         mAlternate = !mAlternate;
         e.spin = 0.01f * f(randomBelow(engine, 30)) + scale;
         break;
-    case AmbientGlow:
+    case AmbientEffectType::Glow:
         if (subtype == 6)
         {
             e.lifetime = 30;
@@ -136,7 +139,7 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
             e.rotation = f(randomBelow(engine, 360));
         }
         break;
-    case AmbientFlare:
+    case AmbientEffectType::Flare:
         if (subtype == 4)
         {
             e.lifetime = 40;
@@ -152,11 +155,9 @@ AmbientEffect* AmbientEffects::spawn(std::int32_t type, const Vec3& position, co
         e.scale += 0.01f * f(randomBelow(engine, 6));
         e.rotation = f(randomBelow(engine, 360));
         break;
-    case AmbientRisingMote:
+    case AmbientEffectType::RisingMote:
         e.lifetime = 10 + randomBelow(engine, 10);
         e.scale = 0.01f * f(50 + randomBelow(engine, 50)) * scale;
-        break;
-    default:
         break;
     }
     e.previousLight = e.light;
@@ -197,12 +198,12 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
     const float life = f(e.lifetime);
     switch (e.type)
     {
-    case AmbientRainScattered:
-    case AmbientRain:
+    case AmbientEffectType::RainScattered:
+    case AmbientEffectType::Rain:
         e.scale += 0.03f;
         e.light = e.light - grey(0.05f);
         break;
-    case AmbientFire:
+    case AmbientEffectType::Fire:
         e.position = e.position + e.velocity;
         e.velocity.x *= 0.95f;
         e.velocity.y *= 0.95f;
@@ -210,9 +211,9 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
         e.velocity.z += 0.3f;
         e.scale += e.subtype == 0 ? 0.07f : 0.09f;
         break;
-    case AmbientSmoke:
-    case AmbientCloud:
-        if (e.type == AmbientSmoke || e.subtype == 6)
+    case AmbientEffectType::Smoke:
+    case AmbientEffectType::Cloud:
+        if (e.type == AmbientEffectType::Smoke || e.subtype == 6)
         {
             e.position = e.position + e.velocity;
             e.velocity.x *= 0.95f;
@@ -222,7 +223,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
             e.position.y += f(randomBelow(engine, 4) - 2);
             e.position.z += 0.8f * f(randomBelow(engine, 4) - 2);
             e.scale += 0.05f;
-            e.light = grey(life * (e.type == AmbientSmoke ? 0.04f : 0.02f));
+            e.light = grey(life * (e.type == AmbientEffectType::Smoke ? 0.04f : 0.02f));
             e.rotation += f(1 + randomBelow(engine, 2));
             break;
         }
@@ -251,7 +252,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
             e.rotation = backwards ? e.spinBase - turn : e.spinBase + turn;
         }
         break;
-    case AmbientGlow:
+    case AmbientEffectType::Glow:
         if (e.subtype == 6)
         {
             e.lifetime = 10; // lives until the list is emptied
@@ -290,7 +291,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
             }
         }
         break;
-    case AmbientFlare:
+    case AmbientEffectType::Flare:
     {
         const float u = 0.1f * (life + e.phase);
         e.position.x = e.startPosition.x + 40.0f * std::sin(u);
@@ -304,7 +305,7 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
         }
         break;
     }
-    case AmbientRisingMote:
+    case AmbientEffectType::RisingMote:
         e.scale -= 0.05f;
         e.position.x += 0.5f * (0.0004f * f(randomBelow(engine, 2001) - 1000) + mWindOffset.x);
         e.position.y += 0.5f * (0.0004f * f(randomBelow(engine, 2001) - 1000) + mWindOffset.y);
@@ -315,8 +316,6 @@ void AmbientEffects::step(AmbientEffect& e, const AmbientEffectsTick& input, std
             e.lifetime = 0;
         }
         break;
-    default:
-        break;
     }
 }
 
@@ -325,11 +324,11 @@ void AmbientEffects::draw(const AmbientEffectTextures& textures, float alpha, st
     const float a = alpha;
     for (const AmbientEffect& e : mEffects)
     {
-        if (e.type == AmbientFlare && e.subtype != 4 && e.lifetime == 60)
+        if (e.type == AmbientEffectType::Flare && e.subtype != 4 && e.lifetime == 60)
         {
             continue; // not stepped yet: it would show at its centre before the spiral places it
         }
-        const Texture* texture = textures.forType(e.type);
+        const Texture* texture = textures.forType(static_cast<int>(e.type));
         if (texture == nullptr)
         {
             continue;
@@ -343,7 +342,7 @@ void AmbientEffects::draw(const AmbientEffectTextures& textures, float alpha, st
         }
         const Vec3 colour = lerp(e.previousLight, e.light, a);
         Sprite sprite = makeSprite(texture, lerp(e.previousPosition, e.position, a), size, colour,
-                                   (e.type == AmbientGlow && e.subtype == 6)
+                                   (e.type == AmbientEffectType::Glow && e.subtype == 6)
                                        ? 0.0f
                                        : e.previousRotation + (e.rotation - e.previousRotation) * a);
         sprite.stretch = stretch;

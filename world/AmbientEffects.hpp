@@ -16,23 +16,23 @@ namespace zq
 class AmbientEffectTextures;
 struct Sprite;
 
-/// What an ambient effect is (AmbientEffect::type); any other type only lives two steps.
-enum AmbientEffectType : std::int32_t
+/// What an ambient effect is; a switch over them lists every type, so that a new type must join each of them.
+enum class AmbientEffectType : std::int32_t
 {
-    AmbientRainScattered = 0, ///< a rain streak that grows and dims, scattered a little around its point
-    AmbientRain = 1,          ///< a rain streak from the second sheet that grows and dims where it was spawned
-    AmbientFire = 2,          ///< fire rising and fading; any subtype but 0 larger and slower
-    AmbientSmoke = 3,         ///< a puff of smoke rising and turning
-    AmbientCloud = 4,         ///< a bobbing, turning cloud kept alive by its object; subtype 6 a thin puff of smoke
-    AmbientGlow = 5,          ///< subtype 6 a hanging, pulsing glow, 7 a falling ember, 8 a rising, swelling glow
-    AmbientFlare = 6,         ///< a flare spiralling upwards
-    AmbientRisingMote = 7,    ///< a mote rising on the wind as it shrinks
+    RainScattered = 0, ///< a rain streak that grows and dims, scattered a little around its point
+    Rain = 1,          ///< a rain streak from the second sheet that grows and dims where it was spawned
+    Fire = 2,          ///< fire rising and fading; any subtype but 0 larger and slower
+    Smoke = 3,         ///< a puff of smoke rising and turning
+    Cloud = 4,         ///< a bobbing, turning cloud kept alive by its object; subtype 6 a thin puff of smoke
+    Glow = 5,          ///< subtype 6 a hanging, pulsing glow, 7 a falling ember, 8 a rising, swelling glow
+    Flare = 6,         ///< a flare spiralling upwards
+    RisingMote = 7,    ///< a mote rising on the wind as it shrinks
 };
 
 /// One ambient effect. Velocity is in the effect's own frame, turned by the angles every tick.
 struct AmbientEffect
 {
-    std::int32_t type = AmbientRainScattered; ///< an AmbientEffectType
+    AmbientEffectType type = AmbientEffectType::RainScattered;
     std::int32_t subtype = 0;
     Vec3 position;
     Vec3 previousPosition;
@@ -75,7 +75,7 @@ public:
     /// Appends one effect built by its type's rule and returns it, or null (nothing drawn from the engine,
     /// nothing changed) when the container is full or the type is no AmbientEffectType. `owner` is a world object
     /// index or -1. The pointer is valid until the next spawn, tick or clear.
-    AmbientEffect* spawn(std::int32_t type, const Vec3& position, const Vec3& angles, const Vec3& light,
+    AmbientEffect* spawn(AmbientEffectType type, const Vec3& position, const Vec3& angles, const Vec3& light,
                          std::int32_t subtype, float scale, std::mt19937& engine, std::int32_t owner);
 
     /// One 0.04 s step: the wind, every effect in order, then the expired ones removed in one pass.

@@ -1,3 +1,4 @@
+// A character's movement: placement on the ground, paths, slides, facing angles and the hero's footsteps.
 #include "world/CharacterMovement.hpp"
 
 #include "world/World.hpp"

@@ -38,7 +38,7 @@ void addSwingSparks(std::int32_t itemType, std::int32_t action, std::span<const 
     {
         const float a = static_cast<float>(engine() % 60 + 150);
         const Vec3 angles{a, 0.0f, heading};
-        out.joints.push_back(JointRequest{JointSpark, SparkPlain, p, angles, p, 10.0f, false});
+        out.joints.push_back(JointRequest{JointKind::Spark, SparkPlain, p, angles, p, 10.0f, false});
         out.particles.push_back(ParticleRequest{ParticleSpark, p, angles, Vec3{1.0f, 1.0f, 1.0f}, 0, 1.0f, false});
     }
 }
@@ -65,7 +65,7 @@ void addSetSparkles(std::int32_t setLevel, Vec3 position, Vec3 angles, std::mt19
         return;
     if (setLevel == 11 && (engine() & 7u) == 0)
     {
-        out.joints.push_back(JointRequest{JointFlareSpark, FlareRiser, position, angles, position, 10.0f, true});
+        out.joints.push_back(JointRequest{JointKind::FlareSpark, FlareRiser, position, angles, position, 10.0f, true});
         return;
     }
     if (setLevel > 11)

@@ -6,31 +6,31 @@
 namespace zq
 {
 
-/// Any other kind only moves by its speed, grows a tail and expires.
-enum JointKind : std::int32_t
+/// Every joint is one of these; a switch over them lists every kind, so that a new kind must join each of them.
+enum class JointKind : std::int32_t
 {
-    JointBolt = 0,              ///< lightning homing on a point or a character
-    JointSpirit = 1,            ///< spirits; some carry a flare
-    JointEnergy = 2,            ///< homing energy balls, and beams glued to a skill effect
-    JointOrbit = 3,             ///< lights circling an owner, and spirits converging on an effect
-    JointStreak = 4,            ///< accelerating energy streaks
-    JointFlareSpark = 5,        ///< rising, sinking or circling flare sparks
-    JointSpiral = 6,            ///< spirals around a flying skill effect
-    JointSweep = 7,             ///< an arc sweeping at radius 180 around its spawn point
-    JointSpark = 8,             ///< fast sparks
-    JointConvergingFlare = 9,   ///< flares converging on a skill effect
-    JointWanderingBolt = 10,    ///< wandering bolts in a warm light
-    JointWanderingBlueBolt = 11 ///< wandering bolts in a blue light
+    Bolt = 0,              ///< lightning homing on a point or a character
+    Spirit = 1,            ///< spirits; some carry a flare
+    Energy = 2,            ///< homing energy balls, and beams glued to a skill effect
+    Orbit = 3,             ///< lights circling an owner, and spirits converging on an effect
+    Streak = 4,            ///< accelerating energy streaks
+    FlareSpark = 5,        ///< rising, sinking or circling flare sparks
+    Spiral = 6,            ///< spirals around a flying skill effect
+    Sweep = 7,             ///< an arc sweeping at radius 180 around its spawn point
+    Spark = 8,             ///< fast sparks
+    ConvergingFlare = 9,   ///< flares converging on a skill effect
+    WanderingBolt = 10,    ///< wandering bolts in a warm light
+    WanderingBlueBolt = 11 ///< wandering bolts in a blue light
 };
 
 /// Kinds that rebuild their whole tail every step: they keep no dropped quads and are drawn as they are, without
 /// blending between steps.
-constexpr bool rebuildsWholeTail(std::int32_t kind)
+constexpr bool rebuildsWholeTail(JointKind kind)
 {
-    return kind == JointBolt || kind == JointWanderingBolt || kind == JointWanderingBlueBolt;
+    return kind == JointKind::Bolt || kind == JointKind::WanderingBolt || kind == JointKind::WanderingBlueBolt;
 }
 
-/// Subtypes of JointBolt; any other subtype homes like BoltHoming without its sparks.
+/// Subtypes of JointKind::Bolt; any other subtype homes like BoltHoming without its sparks.
 enum BoltSubtype : std::int32_t
 {
     BoltHoming = 0,     ///< sparks where it arrives, now and then a split-off bolt; a blue light
@@ -40,7 +40,7 @@ enum BoltSubtype : std::int32_t
     BoltArc = 7,        ///< a short arc rebuilt from its origin to its anchor every step
 };
 
-/// Subtypes of JointSpirit; any other subtype flies like SpiritDark.
+/// Subtypes of JointKind::Spirit; any other subtype flies like SpiritDark.
 enum SpiritSubtype : std::int32_t
 {
     SpiritDark = 0,           ///< feeds the laser, darkens the ground under it
@@ -49,7 +49,7 @@ enum SpiritSubtype : std::int32_t
     SpiritWanderingFlare = 3, ///< wanders with a double flare
 };
 
-/// Subtypes of JointEnergy; every subtype from 2 on is a beam.
+/// Subtypes of JointKind::Energy; every subtype from 2 on is a beam.
 enum EnergySubtype : std::int32_t
 {
     EnergyBall = 0,            ///< rises turning one way, then homes
@@ -57,7 +57,7 @@ enum EnergySubtype : std::int32_t
     EnergyBeam = 5,
 };
 
-/// Subtypes of JointOrbit; any subtype but OrbitConvergingSpirit circles its owner.
+/// Subtypes of JointKind::Orbit; any subtype but OrbitConvergingSpirit circles its owner.
 enum OrbitSubtype : std::int32_t
 {
     OrbitSoulBarrier = 0,
@@ -65,7 +65,7 @@ enum OrbitSubtype : std::int32_t
     OrbitStateFlag = 4, ///< the orbit of a character's state flag
 };
 
-/// Subtypes of JointStreak; any other subtype is tinted like StreakOrange.
+/// Subtypes of JointKind::Streak; any other subtype is tinted like StreakOrange.
 enum StreakSubtype : std::int32_t
 {
     StreakBlue = 1,
@@ -74,7 +74,7 @@ enum StreakSubtype : std::int32_t
     StreakFlare = 6, ///< ends in a flare at its anchor
 };
 
-/// Subtypes of JointFlareSpark; any other subtype only fades.
+/// Subtypes of JointKind::FlareSpark; any other subtype only fades.
 enum FlareSparkSubtype : std::int32_t
 {
     FlareRiser = 0,       ///< circles while it rises
@@ -86,7 +86,7 @@ enum FlareSparkSubtype : std::int32_t
     FlareSinkingLoop = 12 ///< loops while it sinks
 };
 
-/// Subtypes of JointSpark.
+/// Subtypes of JointKind::Spark.
 enum SparkSubtype : std::int32_t
 {
     SparkPlain = 0,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Math.hpp"
+#include "world/JointKinds.hpp"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ namespace zq
 /// One joint spawn request; the scene hands it to the joint container.
 struct JointRequest
 {
-    std::int32_t kind = 0;
+    JointKind kind = JointKind::Bolt;
     std::int32_t subtype = 0;
     Vec3 position;
     Vec3 angles; ///< degrees

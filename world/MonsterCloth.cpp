@@ -1,3 +1,4 @@
+// Monster cloth: the types that carry it, grid cloth on a bone, mesh cloth through a model copy, step and draw.
 #include "world/MonsterCloth.hpp"
 
 #include "graphics/Model.hpp"

@@ -1,3 +1,4 @@
+// Loads the pictures of the monsters' glow sprites, trails and ground circles.
 #include "world/MonsterEffectTextures.hpp"
 
 #include "graphics/TextureCache.hpp"

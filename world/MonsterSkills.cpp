@@ -1,3 +1,4 @@
+// The monster skill step: per type, skill and step, the effect, particle and sound requests it makes.
 #include "world/MonsterSkills.hpp"
 
 #include "data/CharacterModels.hpp"
@@ -163,7 +164,7 @@ void MonsterSkillContext::evilBeams()
     {
         const Vec3 point = bonePoint(which, {});
         const float a = below(360);
-        addBeam(JointWanderingBolt, WanderingWhite, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointKind::WanderingBolt, WanderingWhite, point, {0.0f, 0.0f, a}, 50.0f);
         addParticleRequest(0, point, pose->lightColour);
     }
 }
@@ -174,8 +175,8 @@ void MonsterSkillContext::beamPairs(std::int32_t n, std::int32_t m, std::int32_t
     {
         const Vec3 point = bonePoint(i < m ? 0 : 1, {});
         const float a = below(360);
-        addBeam(JointBolt, s, point, {0.0f, 0.0f, a}, 50.0f);
-        addBeam(JointBolt, s, point, {0.0f, 0.0f, a}, 10.0f);
+        addBeam(JointKind::Bolt, s, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointKind::Bolt, s, point, {0.0f, 0.0f, a}, 10.0f);
     }
 }
 
@@ -189,13 +190,13 @@ void MonsterSkillContext::thunderBeams()
     for (const std::int32_t which : kAlternatingBones)
     {
         const Vec3 point = bonePoint(which, {});
-        addBeam(JointWanderingBolt, WanderingRed, point, {0.0f, 0.0f, a}, 50.0f);
+        addBeam(JointKind::WanderingBolt, WanderingRed, point, {0.0f, 0.0f, a}, 50.0f);
         addParticleRequest(0, point, pose->lightColour);
         a += 270.0f;
     }
 }
 
-void MonsterSkillContext::addBeam(std::int32_t jointKind, std::int32_t subtype, Vec3 point, Vec3 angles, float scale)
+void MonsterSkillContext::addBeam(JointKind jointKind, std::int32_t subtype, Vec3 point, Vec3 angles, float scale)
 {
     SkillEffectRequest beam = request(SkillRequestJoint);
     beam.position = point;
@@ -401,7 +402,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 const float ax = below(360);
                 const float ay = below(360);
                 const float az = below(360);
-                addBeam(JointSpirit, SpiritVioletFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 60.0f);
+                addBeam(JointKind::Spirit, SpiritVioletFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 60.0f);
             }
             sound("Sound/eSwingLightSword.wav");
         }
@@ -441,7 +442,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 const float ax = below(360);
                 const float ay = below(360);
                 const float az = below(360);
-                addBeam(JointSpirit, SpiritWanderingFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 50.0f);
+                addBeam(JointKind::Spirit, SpiritWanderingFlare, p + Vec3{0.0f, 0.0f, 100.0f}, {ax, ay, az}, 50.0f);
             }
             sound("Sound/ePhoenixExp.wav");
         }
@@ -496,8 +497,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             for (const std::int32_t which : kPairedBones)
             {
                 const Vec3 point = bonePoint(which, {});
-                addBeam(JointWanderingBlueBolt, WanderingDeepBlue, point, {}, 50.0f);
-                addBeam(JointWanderingBlueBolt, WanderingDeepBlue, point, {}, 10.0f);
+                addBeam(JointKind::WanderingBlueBolt, WanderingDeepBlue, point, {}, 50.0f);
+                addBeam(JointKind::WanderingBlueBolt, WanderingDeepBlue, point, {}, 10.0f);
             }
             break;
         case 66:
@@ -519,8 +520,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
         {
             const Vec3 point = bonePoint(which, {});
             const float a = below(360);
-            addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, a}, 50.0f);
-            addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, a}, 10.0f);
+            addBeam(JointKind::Bolt, BoltHoming, point, {0.0f, 0.0f, a}, 50.0f);
+            addBeam(JointKind::Bolt, BoltHoming, point, {0.0f, 0.0f, a}, 10.0f);
             addParticleRequest(1, point, kWhite);
         }
         break;
@@ -536,7 +537,7 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             const Vec3 point = namedBonePoint(23, {});
             for (int i = 0; i < 4; ++i)
             {
-                addBeam(JointBolt, BoltHoming, point, {0.0f, 0.0f, below(360)}, 80.0f);
+                addBeam(JointKind::Bolt, BoltHoming, point, {0.0f, 0.0f, below(360)}, 80.0f);
             }
         }
         break;
@@ -550,8 +551,8 @@ void MonsterSkillContext::bySkill(std::int32_t skill)
             const bool monsterModel = pose->model == nullptr || isNumberedMonster(*pose);
             const Vec3 point = bonePoint(0, monsterModel ? Vec3{0.0f, -130.0f, 0.0f} : Vec3{});
             const Vec3 angles{-60.0f, 0.0f, pose->heading};
-            addBeam(JointBolt, BoltHoming, point, angles, 50.0f);
-            addBeam(JointBolt, BoltHoming, point, angles, 10.0f);
+            addBeam(JointKind::Bolt, BoltHoming, point, angles, 50.0f);
+            addBeam(JointKind::Bolt, BoltHoming, point, angles, 10.0f);
             addParticleRequest(1, point, kWhite);
         }
         break;

@@ -52,7 +52,7 @@ struct MonsterSkillContext
     /// n pairs of beams from the bone pair: boneA for the first m, boneB after; subtype s.
     void beamPairs(std::int32_t n, std::int32_t m, std::int32_t s);
     void thunderBeams();
-    void addBeam(std::int32_t jointKind, std::int32_t subtype, Vec3 point, Vec3 angles, float scale);
+    void addBeam(JointKind jointKind, std::int32_t subtype, Vec3 point, Vec3 angles, float scale);
     void addParticleRequest(std::int32_t subtype, Vec3 point, Vec3 colour);
     /// The start heading of the thunder beams at this step and clock.
     float thunderAngle() const;

@@ -50,8 +50,8 @@ void spawnParticle(WorldTickContext& c, std::mt19937& engine, std::int32_t type,
     }
 }
 
-void spawnAmbient(WorldTickContext& c, std::mt19937& engine, std::int32_t type, Vec3 position, Vec3 angles, Vec3 light,
-                  std::int32_t subtype, float scale, std::int32_t owner = -1)
+void spawnAmbient(WorldTickContext& c, std::mt19937& engine, AmbientEffectType type, Vec3 position, Vec3 angles,
+                  Vec3 light, std::int32_t subtype, float scale, std::int32_t owner = -1)
 {
     if (c.ambientEffects != nullptr)
     {
@@ -445,7 +445,7 @@ void tickMapEight(World& world, WorldObject& o, WorldTickContext& c, std::mt1993
         {
             for (int i = 0; i < 20; ++i)
             {
-                spawnAmbient(c, engine, AmbientGlow, o.position, o.angles, o.glowColour, 6, o.scale);
+                spawnAmbient(c, engine, AmbientEffectType::Glow, o.position, o.angles, o.glowColour, 6, o.scale);
             }
             o.hiddenMesh = -2;
         }
@@ -454,7 +454,7 @@ void tickMapEight(World& world, WorldObject& o, WorldTickContext& c, std::mt1993
         o.hiddenMesh = -2;
         if (objectChance(engine, 5))
         {
-            spawnAmbient(c, engine, AmbientGlow, o.position, o.angles, o.glowColour, 7, o.scale);
+            spawnAmbient(c, engine, AmbientEffectType::Glow, o.position, o.angles, o.glowColour, 7, o.scale);
         }
         break;
     case 76:
@@ -468,7 +468,7 @@ void tickMapEight(World& world, WorldObject& o, WorldTickContext& c, std::mt1993
         o.hiddenMesh = -2;
         if (isFlickerGap(o.angles.z, c.time))
         {
-            spawnAmbient(c, engine, AmbientGlow, o.position, o.angles, o.glowColour, 8, o.scale);
+            spawnAmbient(c, engine, AmbientEffectType::Glow, o.position, o.angles, o.glowColour, 8, o.scale);
             if (objectChance(engine, 3))
             {
                 const float x = o.position.x + drawn(draw(engine) & 127u) - 64.0f;
@@ -515,7 +515,8 @@ void tickMapTen(WorldObject& o, std::int32_t index, WorldTickContext& c, std::mt
             const int count = o.type <= 2 ? 20 : 10;
             for (int i = 0; i < count; ++i)
             {
-                spawnAmbient(c, engine, AmbientCloud, o.position, o.angles, {0.1f, 0.1f, 0.1f}, o.type, o.scale, index);
+                spawnAmbient(c, engine, AmbientEffectType::Cloud, o.position, o.angles, {0.1f, 0.1f, 0.1f}, o.type,
+                             o.scale, index);
             }
             o.hiddenMesh = -2;
         }
@@ -525,7 +526,7 @@ void tickMapTen(WorldObject& o, std::int32_t index, WorldTickContext& c, std::mt
         const std::vector<Matrix3x4>& bones = boneScratch(o);
         if (bones.size() >= 4)
         {
-            spawnAmbient(c, engine, AmbientRisingMote, boneOrigin(bones, 3), o.angles, {1, 1, 1}, 0, 1.0f);
+            spawnAmbient(c, engine, AmbientEffectType::RisingMote, boneOrigin(bones, 3), o.angles, {1, 1, 1}, 0, 1.0f);
         }
     }
 }
@@ -542,8 +543,8 @@ void tickEventMapObject(WorldObject& o, WorldTickContext& c, std::mt19937& engin
         o.counter += 1.0f;
         if (static_cast<std::int64_t>(old + 2.0f) % 4 == 0)
         {
-            spawnAmbient(c, engine, AmbientSmoke, o.position, o.angles, {1, 1, 1}, 0, 1.0f);
-            spawnAmbient(c, engine, AmbientFire, o.position, o.angles, {1, 1, 1}, 0, 1.0f);
+            spawnAmbient(c, engine, AmbientEffectType::Smoke, o.position, o.angles, {1, 1, 1}, 0, 1.0f);
+            spawnAmbient(c, engine, AmbientEffectType::Fire, o.position, o.angles, {1, 1, 1}, 0, 1.0f);
         }
     }
     if ((draw(engine) & 1u) == 0)
@@ -552,9 +553,9 @@ void tickEventMapObject(WorldObject& o, WorldTickContext& c, std::mt19937& engin
         o.counter += 1.0f;
         if (static_cast<std::int64_t>(old) % 4 == 0)
         {
-            spawnAmbient(c, engine, AmbientCloud, o.position, o.angles, {1, 1, 1}, 6, 1.0f);
-            spawnAmbient(c, engine, AmbientFire, o.position, o.angles, {1, 1, 1}, 1, 1.0f);
-            spawnAmbient(c, engine, AmbientFlare, o.position, o.angles, {1, 0.8f, 0.8f}, 4, 0.19f);
+            spawnAmbient(c, engine, AmbientEffectType::Cloud, o.position, o.angles, {1, 1, 1}, 6, 1.0f);
+            spawnAmbient(c, engine, AmbientEffectType::Fire, o.position, o.angles, {1, 1, 1}, 1, 1.0f);
+            spawnAmbient(c, engine, AmbientEffectType::Flare, o.position, o.angles, {1, 0.8f, 0.8f}, 4, 0.19f);
         }
     }
 }
@@ -644,7 +645,7 @@ void emitBoneAmbient(const WorldObject& object, std::span<const Matrix3x4> bones
     {
         return;
     }
-    spawnAmbient(context, engine, AmbientRainScattered,
+    spawnAmbient(context, engine, AmbientEffectType::RainScattered,
                  transformPoint(bones[static_cast<std::size_t>(bone)], {-15.0f, 0.0f, 0.0f}), object.angles, {1, 1, 1},
                  0, 1.0f);
 }
@@ -663,7 +664,7 @@ void World::tickMapAmbience(WorldTickContext& context, std::mt19937& engine)
         const Vec3 hero = context.heroPosition;
         const Vec3 at{hero.x + drawn(a % 900) - 300.0f, hero.y + drawn(b % 900) - 300.0f,
                       hero.z + drawn(c % 50) + 250.0f};
-        spawnAmbient(context, engine, AmbientFlare, at, {}, {1, 1, 1}, 3, 0.19f);
+        spawnAmbient(context, engine, AmbientEffectType::Flare, at, {}, {1, 1, 1}, 3, 0.19f);
     }
 }
 

@@ -1,3 +1,4 @@
+// The monster and NPC effect tick: appear smoke, emitters at bones and frames, arcs, flames, lights and trails.
 #include "world/ObjectEffects.hpp"
 
 #include "data/CharacterModels.hpp"
@@ -86,7 +87,7 @@ public:
         mOut.particles.push_back(request);
     }
 
-    void joint(std::int32_t kind, std::int32_t subtype, Vec3 at, Vec3 anchor, float width, Vec3 angles)
+    void joint(JointKind kind, std::int32_t subtype, Vec3 at, Vec3 anchor, float width, Vec3 angles)
     {
         JointRequest request;
         request.kind = kind;
@@ -98,7 +99,7 @@ public:
         mOut.joints.push_back(request);
     }
 
-    void joint(std::int32_t kind, std::int32_t subtype, Vec3 at, Vec3 anchor, float width)
+    void joint(JointKind kind, std::int32_t subtype, Vec3 at, Vec3 anchor, float width)
     {
         joint(kind, subtype, at, anchor, width, {0.0f, 0.0f, mPose.heading});
     }
@@ -151,7 +152,7 @@ public:
             const float ax = static_cast<float>(static_cast<std::int32_t>(draw() % 60u) + angleBase);
             const float az = static_cast<float>(draw() % 30u);
             const Vec3 angles{ax, 0.0f, az};
-            joint(JointSpark, SparkPlain, p, p, 10.0f, angles);
+            joint(JointKind::Spark, SparkPlain, p, p, 10.0f, angles);
             if (halved && draw() % 2u == 0)
             {
                 continue;
@@ -435,7 +436,7 @@ void modelKindRule(std::int32_t k, const MonsterPose& pose, ObjectGlow& state, E
                                                                                       {33, 34}}};
         for (const auto& [a, b] : kArcs)
         {
-            emit.joint(JointBolt, BoltArc, emit.bonePoint(a), emit.bonePoint(b), 14.0f);
+            emit.joint(JointKind::Bolt, BoltArc, emit.bonePoint(a), emit.bonePoint(b), 14.0f);
         }
         break;
     }
@@ -468,7 +469,7 @@ void typeRule(const MonsterPose& pose, ObjectGlow& state, Emitters& emit)
             const Vec3 at = emit.bonePoint(bone);
             if (oneOf(bone, {14, 15, 16, 23}))
             {
-                emit.joint(JointBolt, BoltArc, before, at, 20.0f);
+                emit.joint(JointKind::Bolt, BoltArc, before, at, 20.0f);
             }
             before = at;
         }

@@ -1,3 +1,4 @@
+// The monster effect step's per-character state, the appear effects, and the small per-type drawing rules.
 #include "world/ObjectGlow.hpp"
 
 #include "data/CharacterModels.hpp"

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/Math.hpp"
+#include "world/JointKinds.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -35,8 +36,8 @@ struct SkillEffectRequest
     Vec3 angles; ///< degrees; z is the heading
     Vec3 colour; ///< light colour handed to what is created
     std::int32_t subtype = 0;
-    std::int32_t jointKind = 0; ///< the JointKind of a SkillRequestJoint
-    float scale = 10.0f;        ///< the joint's width of a SkillRequestJoint
+    JointKind jointKind = JointKind::Bolt; ///< the joint of a SkillRequestJoint
+    float scale = 10.0f;                   ///< the joint's width of a SkillRequestJoint
     std::optional<std::uint16_t> target;
     bool followCaster = false; ///< SkillRequestFireBall: the effect follows the caster
 

@@ -1,3 +1,4 @@
+// The world characters: added from view entries, looked up, set and moved, with their appearance and bodies.
 #include "world/WorldCharacters.hpp"
 
 #include "core/Constants.hpp"

@@ -307,7 +307,8 @@ public:
     /// The movement part of one tick for one living character.
     void stepMovement(const World& world, WorldCharacter& character, PathFinder& pathFinder,
                       std::span<const std::uint8_t> blockingGrid);
-    /// Saves the previous position of every living character and moves it one tick.
+    /// Saves the previous position of every living character and moves it one tick. The scene moves them within
+    /// tick, with the rest of their step; the tests, benchmark and fuzz target step the movement alone here.
     void stepAllMovement(const World& world, PathFinder& pathFinder, std::span<const std::uint8_t> blockingGrid);
 
     // Time.

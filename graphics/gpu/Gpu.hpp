@@ -590,7 +590,8 @@ void setup(const Desc& desc);
 /// Destroys every resource still alive and the pools.
 void shutdown();
 bool isValid();
-/// True when depth 0..1 comes from glClipControl, false when the vertex shaders remap it.
+/// True when depth 0..1 comes from glClipControl, false when the vertex shaders remap it; the tests check the
+/// depth range both ways through it.
 bool usesClipControl();
 /// True when the current OpenGL context draws with a software rasteriser.
 bool softwareRasteriser();
@@ -610,6 +611,7 @@ void destroySampler(Sampler sampler);
 void destroyShader(Shader shader);
 void destroyPipeline(Pipeline pipeline);
 
+/// A resource's state: the renderers never ask, the tests of the layer do.
 ResourceState queryBufferState(Buffer buffer);
 ResourceState queryImageState(Image image);
 ResourceState queryViewState(View view);
@@ -643,7 +645,8 @@ void commit();
 /// device that draws on threads of its own can start on them while the caller issues the rest.
 void flush();
 
-/// Dummy backend only: one line per call that passed validation, in call order, resources named by label.
+/// Dummy backend only: one line per call that passed validation, in call order, resources named by label; the
+/// tests read what a renderer issued from it.
 const std::vector<std::string>& dummyCalls();
 void clearDummyCalls();
 

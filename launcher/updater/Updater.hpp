@@ -19,6 +19,8 @@
 namespace zq
 {
 
+struct InstallPlan;
+
 /// What the updater is doing. Connecting is the start; RestartingLauncher, UpToDate, Offline and Failed
 /// are final.
 enum class UpdaterStatusCode
@@ -139,6 +141,40 @@ public:
     LauncherUpdate updateLauncher(const LauncherRelease& entry);
 
 private:
+    // The manifest and signature texts of the release the run installs, and whether the server gave them.
+    struct ReleaseTexts
+    {
+        std::vector<std::uint8_t> manifest;
+        std::vector<std::uint8_t> signature;
+        bool online = false;
+    };
+
+    // The steps of `run`, in their order (UpdaterRun.cpp). A step that can end the run returns false or nothing
+    // then, having set the status (a failure with its message, or a final code) unless the run was cancelled.
+    // The copy of the launcher a self-update left behind goes, or comes back when no launcher is in its place.
+    void removeOldLauncherCopy() const;
+    // The server's signed manifest and signature; without them, the copies the last install kept.
+    std::optional<ReleaseTexts> fetchRelease();
+    // The copies the last install kept in the game folder, when both are there and the signature checks.
+    std::optional<ReleaseTexts> localCopies() const;
+    // True (and failed) when the installed release is newer than the server's.
+    bool refusesOlderRelease(const Manifest& manifest);
+    // Replaces the launcher first when its entry changed; false when the run ends there.
+    bool updateLauncherFirst(const Manifest& manifest);
+    // The plan from the file check's hashes and the state the last install wrote.
+    InstallPlan planFromCheck(const Manifest& manifest, const std::vector<std::optional<std::string>>& hashes) const;
+    // An offline run ends here: up to date when nothing has to be fetched, else failed.
+    void endOffline(const InstallPlan& plan);
+    // False (and failed) when the volume reports too little room for the files to fetch.
+    bool hasRoomFor(const InstallPlan& plan);
+    // With work to do, waits while the game runs, asking again every poll; false when cancelled meanwhile.
+    bool waitForGame(const InstallPlan& plan);
+    // Installs the files to fetch on the worker threads; false when one failed or the run was cancelled.
+    bool download(const Manifest& manifest, const InstallPlan& plan);
+    // The deletions, the execute bits and the state files; ends the run up to date or failed.
+    void finish(const Manifest& manifest, const InstallPlan& plan, const ReleaseTexts& texts);
+    void setExecuteBits(const Manifest& manifest) const;
+
     // Adds to bytesDone without passing bytesTotal.
     void addBytesDone(std::uint64_t bytes);
     void setCurrentFile(const std::string& path);

@@ -37,8 +37,6 @@ namespace
 
 constexpr float kPlatformSpeed = 4.0f;
 constexpr float kPreviewSpeed = 7.5000005f;
-constexpr int kMenuQuit = 381;
-constexpr int kMenuLogout = 382;
 constexpr std::uint8_t kLogoutToServerList = 2;
 constexpr std::uint8_t kBlockedBit = 0x10;
 
@@ -63,7 +61,8 @@ CharacterScene::CharacterScene(SceneServices& sceneServices, CharacterSceneSeams
     : services(sceneServices), seams(sceneSeams), random(nextSeed()), camera(1, false, nextSeed()),
       playerModels(&services.modelLibrary, services.textureCache, &services.gameData), particles(nextSeed()),
       particleTextures(services.textureCache), newCharacterBox(services.textureCache, services.gameData),
-      messageBox(services.textureCache), menu(services.textureCache, {kMenuQuit, kMenuLogout, kMenuOptions, kMenuBack}),
+      messageBox(services.textureCache),
+      menu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOptions, kMenuBack}),
       optionsWindow(services.textureCache),
       chatWindow(services.textureCache, services.uiCanvas, services.audio, services.gameData)
 {
@@ -356,7 +355,7 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     case SessionEventKind::ConnectionLost:
         // The loss is told here: no wait is due any more.
         endWaits();
-        showMessage({services.gameData.text(402)}, kConnectionLost, 0xffffffff);
+        showMessage({services.gameData.text(kTextConnectionLostBox)}, kConnectionLost, 0xffffffff);
         break;
     case SessionEventKind::CharacterList:
         setCharacterList(event.characters);
@@ -458,7 +457,7 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
             endWaits();
             exitCountdown = kExitTicks;
         }
-        else if (item == kMenuLogout)
+        else if (item == kMenuOtherServer)
         {
             if (exitCountdown <= 0)
             {

@@ -30,7 +30,6 @@ namespace
 constexpr int kGroupSlots = 25;
 constexpr int kShownGroups = 24;
 constexpr int kLastGroup = 12;
-constexpr int kMenuExit = 381;
 
 constexpr std::uint32_t kFormText = 0xffd2e6ff;
 constexpr std::uint32_t kShade = 0x80000000;
@@ -144,7 +143,7 @@ std::string replaceNumber(std::string_view text, int n)
 
 LoginInterface::LoginInterface(TextureCache& textures, const GameData& gameData, ServerSession& session, Audio& audio,
                                Settings& settings)
-    : messageBox(textures), menu(textures, {kMenuExit, kMenuBack}), accountField(kNameChars, false, isLoginCharacter),
+    : messageBox(textures), menu(textures, {kMenuQuit, kMenuBack}), accountField(kNameChars, false, isLoginCharacter),
       passwordField(kNameChars, true, isLoginCharacter), mGameData(gameData), mSession(session), mAudio(audio),
       mSettings(settings)
 {
@@ -167,7 +166,6 @@ void LoginInterface::forgetPassword()
     // No copy of a password stays in freed memory or in a form the player left.
     platform::secureWipe(passwordField.text);
     passwordField.length = 0;
-    focus = accountField.text.empty() ? 0 : 1;
 }
 
 const std::string& LoginInterface::text(int id) const
@@ -289,7 +287,7 @@ void LoginInterface::handleInput(const Input& input, UiMouse& mouse, double time
         {
             mAudio.play(kClickSound);
             menu.visible = false;
-            if (item == kMenuExit)
+            if (item == kMenuQuit)
             {
                 startExitCountdown();
             }
@@ -494,7 +492,7 @@ std::string LoginInterface::failureText(const SessionEvent& event) const
     // A server given up for its silence is said as every other wait of the way in says it.
     const bool silent =
         event.kind == SessionEventKind::ServerAddressTimeout || event.text == ServerSession::kNoAnswerText;
-    return silent ? std::string(kSilentServerText) : text(402);
+    return silent ? std::string(kSilentServerText) : text(kTextConnectionLostBox);
 }
 
 void LoginInterface::handleSessionEvent(const SessionEvent& event)
@@ -502,7 +500,7 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
     switch (event.kind)
     {
     case SessionEventKind::ConnectServerFailed:
-        showBox({text(402)});
+        showBox({text(kTextConnectionLostBox)});
         quitAfterBox = true;
         break;
     case SessionEventKind::ConnectServerClosed:

@@ -149,7 +149,7 @@ private:
     // Back to the server list with a fresh connect-server connection, the old one let go, and the password
     // forgotten: the next form starts without it.
     void backToServerList();
-    // Overwrites the typed password and empties its field; the focus goes where the next form starts typing.
+    // Overwrites the typed password and empties its field; the focus stays where the player left it.
     void forgetPassword();
     // What the box says for a connection given up: that the server does not answer, or that it was lost.
     std::string failureText(const SessionEvent& event) const;

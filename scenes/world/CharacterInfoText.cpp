@@ -1,3 +1,4 @@
+// The character window's texts: the sheet built from the hero's record with the text table, and its cache.
 #include "scenes/world/CharacterInfoText.hpp"
 
 #include "data/GameData.hpp"

@@ -1,3 +1,4 @@
+// The number a type-3 server notice carries in its text.
 #include "scenes/world/ChatNumbers.hpp"
 
 #include <limits>

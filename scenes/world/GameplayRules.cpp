@@ -246,22 +246,6 @@ std::int32_t firstFlagIndex(const std::array<bool, 8>& flags)
     return 0;
 }
 
-bool risingEdge(bool& latch, bool a, bool b, bool& fired)
-{
-    fired = false;
-    if (!a || !b)
-    {
-        latch = false;
-        return false;
-    }
-    if (!latch)
-    {
-        latch = true;
-        fired = true;
-    }
-    return true;
-}
-
 bool isLowHealth(std::int32_t life, std::int32_t maximum)
 {
     return life != 0 && maximum != 0 && static_cast<double>(life) / static_cast<double>(maximum) < 0.2;

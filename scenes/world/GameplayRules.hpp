@@ -95,8 +95,6 @@ struct PickOrder
 PickOrder pickOrder(bool altHeld, bool healer, bool itemInHand);
 /// The interaction window to close for eight open flags: 0 none, else 1 to 7 (see the scene's routing).
 std::int32_t firstFlagIndex(const std::array<bool, 8>& flags);
-/// True while a and b both hold; `fired` is set on the first such call after they did not.
-bool risingEdge(bool& latch, bool a, bool b, bool& fired);
 /// Life below a fifth of the maximum, neither being 0.
 bool isLowHealth(std::int32_t life, std::int32_t maximum);
 

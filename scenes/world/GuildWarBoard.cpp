@@ -1,3 +1,4 @@
+// The guild war board's rows and clock, and the text ids and class codes of the status events.
 #include "scenes/world/GuildWarBoard.hpp"
 
 namespace zq

@@ -1,3 +1,4 @@
+// The learned skills as the server fills and edits them, the selected skill, the hot keys and the option block.
 #include "scenes/world/SkillList.hpp"
 
 #include <algorithm>

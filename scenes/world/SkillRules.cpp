@@ -1,3 +1,4 @@
+// Skill casting tables: cast kinds, actions and speeds, hit delays, heading and cell-offset bytes, skill sets.
 #include "scenes/world/SkillRules.hpp"
 
 #include "data/SkillNumbers.hpp"

@@ -1,3 +1,4 @@
+// A skill's tooltip: its lines from the game data and the hero's stats, and the framed box above the bar.
 #include "scenes/world/SkillTooltip.hpp"
 
 #include "data/GameData.hpp"

@@ -1,3 +1,4 @@
+// The state-effect table: server state numbers to flags, and flags added, removed and kept per character key.
 #include "scenes/world/StateEffects.hpp"
 
 namespace zq

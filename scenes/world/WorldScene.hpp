@@ -142,7 +142,8 @@ public:
     /// The character scene after a logout to the character list, else the login scene after a logout to the
     /// server list, else null.
     std::unique_ptr<Scene> nextScene() override;
-    /// The logout answer's choice of where the player goes next.
+    /// The logout answer's choice of where the player goes next, as the answer sets it (tests set it here to
+    /// check where nextScene leads).
     void selectNextScene(bool characterSelect, bool serverSelect);
 
     // The world handed in (a loaded map), for the map-load step and for tests and tools.
@@ -328,6 +329,9 @@ public:
     void socialWindowKeys(const Input& input);
     bool handleEventWindowsMouse(UiMouse& mouse, const Input& input);
     bool handleSideWindowMouse(UiMouse& mouse, float wheel);
+    /// The interface bar's side pieces give way to the map and the side windows in view, once a frame before it is
+    /// drawn.
+    void makeRoomForMap();
     /// The character window's texts: the record refilled from the hero, made into texts when it changed.
     const CharacterSheet& characterInfoText();
     bool socialWindowsInput(UiMouse& mouse, const Input& input);
@@ -376,7 +380,7 @@ public:
     /// Opens the event menu of the first kind of event NPC, else of the second.
     void openEventWindow(bool firstKind);
     /// The four castle values (state, three values): the event clock shows them, a death on a castle map
-    /// resets them.
+    /// resets them. The tests read them here.
     const std::array<std::int32_t, 4>& castleState() const;
 
     // Skill events and hit effects (WorldSceneSkillEvents.cpp).
@@ -515,6 +519,11 @@ private:
     struct InputRows;
     /// A box before `box` in the chain holds the input: `box`, drawn later than some of them, waits unseen.
     bool boxBefore(ModalBox box) const { return boxHoldingInput != ModalBox::None && boxHoldingInput < box; }
+    /// The views that answer nothing while a box holds the input (the map, the move list, the help, the event timer)
+    /// stand aside: they are not drawn, and nothing keeps room for them. The event timer answers beside the event's
+    /// own box, and shows there.
+    bool viewsStandAside() const { return boxHoldingInput != ModalBox::None; }
+    bool eventTimerShown() const;
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
     void scatterBuildingPieces();
     /// The game menu's answer to a click on one of its items.

@@ -291,11 +291,11 @@ std::optional<UiRect> WorldScene::topLeftListBand() const
         const UiRect list{0.0f, 0.0f, 5.0f + width, 5.0f + height};
         band = band ? UiRect{0.0f, 0.0f, std::max(band->width, list.width), std::max(band->height, list.height)} : list;
     };
-    if (teleportWindow.enabled && teleportWindow.open)
+    if (teleportWindow.enabled && teleportWindow.open && !viewsStandAside())
     {
         widen(TeleportWindow::kWidth, teleportWindow.height);
     }
-    if (eventTimer.open)
+    if (eventTimerShown())
     {
         widen(EventTimerWindow::kWidth, eventTimer.height());
     }

@@ -4,6 +4,7 @@
 #include "core/SceneServices.hpp"
 #include "core/Text.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/TextureCache.hpp"
 #include "net/ServerSession.hpp"
@@ -83,7 +84,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       leanCursor(services.textureCache.get("Interface/CursorLeanAgainst.tga", false)),
       getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
-      socialBoxes(services.textureCache), gameMenu(services.textureCache, {381, 382, 383, 385, 384}),
+      socialBoxes(services.textureCache),
+      gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
       leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache), archerWindow(services.textureCache),
       acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
       statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),

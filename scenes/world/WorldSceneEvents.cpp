@@ -5,6 +5,7 @@
 #include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "data/RestSpots.hpp"
+#include "data/TextIds.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
@@ -24,8 +25,6 @@ namespace
 
 using Kind = SessionEventKind;
 
-constexpr int kLostText = 3;      // chat line of the lost connection
-constexpr int kLostBoxText = 402; // the message box of the lost connection
 constexpr int kMapNameText = 484; // follows the map's name after a teleport to another map
 constexpr std::int32_t kWarpTicks = 30;
 
@@ -302,7 +301,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
 
 void WorldScene::showConnectionLost()
 {
-    showConnectionLost(services.gameData.text(kLostText), services.gameData.text(kLostBoxText));
+    showConnectionLost(services.gameData.text(kTextConnectionLost), services.gameData.text(kTextConnectionLostBox));
 }
 
 void WorldScene::showConnectionLost(const std::string& line, const std::string& box)

@@ -28,9 +28,7 @@ namespace zq
 namespace
 {
 
-constexpr int kReconnectText = 402;
 constexpr int kInventoryButton = 3;
-constexpr int kMenuClose = 384;
 /// The event box's score table: an Enter closes it and goes no further, where the list and the entry boxes hand
 /// their Enter on to the chat line.
 constexpr int kEventTableMode = 3;
@@ -555,8 +553,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // it: the box says that before it is pressed.
     if (services.session.reconnect().running() && !messageBox.visible && leaving->exitCountdown <= 0)
     {
-        messageBox.show({services.gameData.text(kReconnectText), std::string(kReconnectChoiceText)}, 0xFFFFFFFFu,
-                        false);
+        messageBox.show({services.gameData.text(kTextConnectionLostBox), std::string(kReconnectChoiceText)},
+                        0xFFFFFFFFu, false);
         connectionLost = true;
         connectionRearmed = true;
     }
@@ -720,7 +718,7 @@ void WorldScene::handleGameMenu(UiMouse& mouse)
     {
         optionsWindow.open();
     }
-    else if (item != kMenuClose)
+    else if (item != kMenuBack)
     {
         requestLogout(item);
     }

@@ -314,8 +314,6 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     used = handleCharacterWindowMouse(mouse) || used;
 
     inventory.leftPanel = characterWindow.open;
-    hudBar.sideWindowOpen = miniMap.visible || sideWindowOpen();
-    hudBar.largeMapShown = miniMap.visible && miniMap.mode == kLargeMapMode;
 
     bool overAcceptBox = false;
     const AcceptBoxResult result = acceptBox.hitTest(mouse, overAcceptBox);
@@ -367,9 +365,8 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
         optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
                            services.window.displayRefreshRate());
     }
-    // The views below answer nothing while a box holds the input: they stand aside, not over the box that does. The
-    // event timer answers beside the event's own box (it stands clear of it), and shows there.
-    const bool standAside = boxHoldingInput != ModalBox::None;
+    // The views below answer nothing while a box holds the input: they stand aside, not over the box that does.
+    const bool standAside = viewsStandAside();
     if (infoPanel.state != 0 && !standAside)
     {
         infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
@@ -389,10 +386,23 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
         }
         teleportWindow.prepare(canvas, mouse, moveContext());
     }
-    if (eventTimer.open && (!standAside || boxHoldingInput == ModalBox::Event))
+    if (eventTimerShown())
     {
         eventTimer.prepare(canvas, mouse, frameClock);
     }
+}
+
+bool WorldScene::eventTimerShown() const
+{
+    // It stands clear of the event's box, which it answers beside.
+    return eventTimer.open && (!viewsStandAside() || boxHoldingInput == ModalBox::Event);
+}
+
+void WorldScene::makeRoomForMap()
+{
+    const bool mapShown = miniMap.visible && !viewsStandAside();
+    hudBar.sideWindowOpen = mapShown || sideWindowOpen();
+    hudBar.largeMapShown = mapShown && miniMap.mode == kLargeMapMode;
 }
 
 void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)

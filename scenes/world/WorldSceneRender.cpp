@@ -348,6 +348,7 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     prepareChatWindow(mouse, t);
     if (!hudHidden())
     {
+        makeRoomForMap();
         hudBar.prepareFrame(canvas);
     }
     chatInput.draw(canvas, sceneTime);

@@ -286,7 +286,7 @@ void WorldScene::spawnWorldRequests()
             spawnShards(skillEffects, request.a, request.b, request.c, engine);
             break;
         case 3:
-            joints.spawn(JointSpark, SparkPlain, request.a, request.b, JointLink{}, request.a, 10.0f, engine);
+            joints.spawn(JointKind::Spark, SparkPlain, request.a, request.b, JointLink{}, request.a, 10.0f, engine);
             break;
         default:
             break; // no other kind is spawned
@@ -377,8 +377,8 @@ void WorldScene::playerVisualsTick()
             {
                 if ((engine() & 3u) == 0)
                 {
-                    ambientEffects.spawn(AmbientRainScattered, body.bonePoint(bone, {-15.0f, 0.0f, 0.0f}), {},
-                                         {1.0f, 1.0f, 1.0f}, 0, 1.0f, engine, -1);
+                    ambientEffects.spawn(AmbientEffectType::RainScattered, body.bonePoint(bone, {-15.0f, 0.0f, 0.0f}),
+                                         {}, {1.0f, 1.0f, 1.0f}, 0, 1.0f, engine, -1);
                 }
             }
         });
@@ -439,7 +439,7 @@ void WorldScene::shockEffectsTick()
         {
             const Vec3 from = pairs[i] + Vec3{jitter(), jitter(), jitter()};
             const Vec3 to = pairs[i + 1] + Vec3{jitter(), jitter(), jitter()};
-            joints.spawn(JointBolt, BoltArc, from, to, JointLink{}, colour, 20.0f, engine);
+            joints.spawn(JointKind::Bolt, BoltArc, from, to, JointLink{}, colour, 20.0f, engine);
         }
         --it->second;
         ++it;

@@ -19,7 +19,7 @@ namespace zq
 namespace
 {
 
-constexpr std::int32_t kOrbitJointKind = JointOrbit;
+constexpr JointKind kOrbitJointKind = JointKind::Orbit;
 constexpr std::int32_t kOrbitJointSubtype = OrbitStateFlag;
 constexpr std::int32_t kOrbitJoints = 5;
 constexpr float kOrbitJointScale = 20.0f;
@@ -171,12 +171,12 @@ void WorldScene::stateVisuals(std::uint16_t id, Vec3 position, std::uint16_t fla
     }
     if ((flags & kStateSkull) != 0)
     {
-        statusMarkers.set(id, MarkerSkull, facing);
+        statusMarkers.set(id, StatusMarkerKind::Skull, facing);
         services.audio.play(kSkullSound, 1.0f);
     }
     if ((flags & kStateFlame) != 0)
     {
-        statusMarkers.set(id, MarkerFlame, facing);
+        statusMarkers.set(id, StatusMarkerKind::Flame, facing);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/SceneServices.hpp"
 #include "core/Text.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/ServerSession.hpp"
@@ -423,10 +424,10 @@ void WorldScene::levelUpBurst(std::uint16_t id, bool secondRing)
     const Vec3 raised{p.x, p.y, p.z + 200.0f};
     for (int i = 0; i < 15; ++i)
     {
-        joints.spawn(JointFlareSpark, FlareRiser, p, facing, owner, p, 40.0f, engine);
+        joints.spawn(JointKind::FlareSpark, FlareRiser, p, facing, owner, p, 40.0f, engine);
         if (secondRing)
         {
-            joints.spawn(JointFlareSpark, FlareSinker, raised, facing, owner, raised, 40.0f, engine);
+            joints.spawn(JointKind::FlareSpark, FlareSinker, raised, facing, owner, raised, 40.0f, engine);
         }
     }
     skillEffects.spawnLinked(p, facing);
@@ -503,16 +504,16 @@ void WorldScene::requestLogout(int item)
     }
     switch (item)
     {
-    case 381:
+    case kMenuQuit:
         services.session.logout(0);
         leaving->quitAsked = true;
         leaving->logoutWait = kQuitAnswerTicks;
         break;
-    case 382:
+    case kMenuOtherServer:
         services.session.logout(2);
         leaving->logoutWait = kWayBackAnswerTicks;
         break;
-    case 383:
+    case kMenuOtherCharacter:
         services.session.logout(1);
         leaving->logoutWait = kWayBackAnswerTicks;
         break;

@@ -7,6 +7,7 @@
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/GameDataWriters.hpp"
+#include "tools/testserver/TestServer.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -14,14 +15,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -462,6 +466,99 @@ TEST_F(ApplicationTest, aLoadGivesWayToASignalAtTheStartAndInPlay)
         EXPECT_EQ(record.finishGame, atStart ? 0 : 1);
         EXPECT_EQ(record.renders, 0);
     }
+}
+
+// A scene in the world of a game server that reads nothing: it sends until the connection takes no more, then quits
+// and says its last word, which cannot go.
+class LastWordScene : public zq::Scene
+{
+public:
+    LastWordScene(zq::ServerSession& session, std::uint16_t port, std::chrono::steady_clock::time_point& quitAt)
+        : mSession(session), mQuitAt(quitAt)
+    {
+        mSession.connectToGameServer({"127.0.0.1", port});
+    }
+    void handleInput(const zq::Input& /*input*/, const zq::FrameInfo& /*frame*/) override
+    {
+        if (mFull)
+        {
+            return;
+        }
+        // A megabyte a frame, until what was queued has not gone within a quarter of a second: the socket is
+        // full, and the server's side too.
+        for (int i = 0; i < 16; ++i)
+        {
+            mSession.sendPacket(frame(), false);
+        }
+        mFull = !mSession.flush(std::chrono::steady_clock::now() + std::chrono::milliseconds(250));
+    }
+    bool quitRequested() const override
+    {
+        if (mFull && mQuitAt == std::chrono::steady_clock::time_point{})
+        {
+            mQuitAt = std::chrono::steady_clock::now();
+        }
+        return mFull;
+    }
+    void finishGame() override { mSession.sendPacket(frame(), false); }
+    void prepare(const zq::FrameInfo& /*frame*/) override {}
+    void render(const zq::FrameInfo& /*frame*/) override {}
+    std::unique_ptr<zq::Scene> nextScene() override { return nullptr; }
+
+private:
+    static std::vector<std::uint8_t> frame()
+    {
+        std::vector<std::uint8_t> bytes(65000, 0);
+        bytes[0] = 0xC2;
+        bytes[1] = static_cast<std::uint8_t>(bytes.size() >> 8);
+        bytes[2] = static_cast<std::uint8_t>(bytes.size() & 0xFF);
+        bytes[3] = 0xF3;
+        return bytes;
+    }
+
+    zq::ServerSession& mSession;
+    std::chrono::steady_clock::time_point& mQuitAt;
+    bool mFull = false;
+};
+
+// The last word waits a second at most for a server that stopped reading: the game ends within its bound however
+// full the connection is. Should the wait grow without end, the server hangs up after the bound, so that the test
+// fails instead of waiting.
+TEST_F(ApplicationTest, theLastWordHoldsTheEndUpASecondAtMostWhenTheServerReadsNothing)
+{
+    constexpr auto kBound = std::chrono::seconds(15);
+    zq::testserver::TestServer server(zq::testserver::Role::GameServer);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool over = false;
+    std::thread deaf(
+        [&]
+        {
+            if (!server.acceptClient())
+            {
+                return;
+            }
+            std::unique_lock lock(mutex);
+            if (!ended.wait_for(lock, kBound + std::chrono::seconds(5), [&] { return over; }))
+            {
+                server.resetClient();
+            }
+        });
+    std::chrono::steady_clock::time_point quitAt{};
+    zq::ApplicationOptions options;
+    options.basePath = programFolder("deaf server", true);
+    options.firstScene = [&](zq::SceneServices& services)
+    { return std::make_unique<LastWordScene>(services.session, server.port(), quitAt); };
+    EXPECT_EQ(zq::runApplication(Role::Game, options), 0);
+    const auto endedAt = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(mutex);
+        over = true;
+    }
+    ended.notify_all();
+    deaf.join();
+    ASSERT_NE(quitAt, std::chrono::steady_clock::time_point{}) << "the scene never filled the connection";
+    EXPECT_LT(endedAt - quitAt, kBound);
 }
 
 void pushKey(SDL_Scancode key, bool down, Uint16 modifiers = KMOD_NONE)

@@ -157,14 +157,15 @@ TEST(WorldFrameAllocation, warmWorldFramesAllocateNothing)
             // Bolts of fixed lives and no offspring, so that the number alive repeats itself.
             const zq::Vec3 at = scene.heroPositionAt(1.0f) + zq::Vec3{0.0f, 0.0f, 100.0f};
             const zq::Vec3 angles{0.0f, 0.0f, static_cast<float>(frame % 360)};
-            scene.testState().joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{0.0f, 400.0f, 0.0f}, 50.0f,
+            scene.testState().joints.spawn(zq::JointKind::Bolt, zq::BoltRed, at, angles, zq::JointLink{},
+                                           at + zq::Vec3{0.0f, 400.0f, 0.0f}, 50.0f, scene.testState().engine);
+            scene.testState().joints.spawn(zq::JointKind::Bolt, zq::BoltRed, at, angles, zq::JointLink{},
+                                           at + zq::Vec3{400.0f, 0.0f, 0.0f}, 50.0f, scene.testState().engine);
+            scene.testState().joints.spawn(zq::JointKind::Bolt, zq::BoltSweepSpark, at, angles, zq::JointLink{},
+                                           at + zq::Vec3{300.0f, 0.0f, 0.0f}, 10.0f, scene.testState().engine);
+            scene.testState().joints.spawn(zq::JointKind::Bolt, zq::BoltArc, at, at + zq::Vec3{0.0f, 0.0f, 120.0f},
+                                           zq::JointLink{}, zq::Vec3{0.4f, 0.4f, 1.0f}, 20.0f,
                                            scene.testState().engine);
-            scene.testState().joints.spawn(0, 2, at, angles, zq::JointLink{}, at + zq::Vec3{400.0f, 0.0f, 0.0f}, 50.0f,
-                                           scene.testState().engine);
-            scene.testState().joints.spawn(0, 3, at, angles, zq::JointLink{}, at + zq::Vec3{300.0f, 0.0f, 0.0f}, 10.0f,
-                                           scene.testState().engine);
-            scene.testState().joints.spawn(0, 7, at, at + zq::Vec3{0.0f, 0.0f, 120.0f}, zq::JointLink{},
-                                           zq::Vec3{0.4f, 0.4f, 1.0f}, 20.0f, scene.testState().engine);
         }
         if (frame == kWarmFrames)
         {

@@ -154,10 +154,4 @@ TEST(AppPathsTest, dataFolderSearchPrefersTheProgramFolderThenTheBundlesFolder)
     EXPECT_THROW(zq::findDataFolder(paths), std::runtime_error);
 }
 
-TEST(AppPathsTest, launcherDataFolderIsTheProgramFolderUnchecked)
-{
-    const zq::AppPaths paths = zq::appPaths([](const std::string&) { return true; });
-    EXPECT_EQ(zq::launcherDataFolder(), paths.base + "Data");
-}
-
 } // namespace

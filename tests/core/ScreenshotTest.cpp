@@ -94,17 +94,15 @@ TEST(ScreenshotTest, namesFromAFixedTime)
     struct Case
     {
         std::tm time;
-        const char* notice;
         const char* file;
     };
     const Case cases[] = {
-        {makeTime(2024, 3, 7, 9, 5, 2), "Screen(03_07-09_05)-0000.jpg", "[2024-03-07]09-05-02.jpg"},
-        {makeTime(1999, 12, 31, 23, 59, 59), "Screen(12_31-23_59)-0000.jpg", "[1999-12-31]23-59-59.jpg"},
-        {makeTime(2031, 1, 1, 0, 0, 0), "Screen(01_01-00_00)-0000.jpg", "[2031-01-01]00-00-00.jpg"},
+        {makeTime(2024, 3, 7, 9, 5, 2), "[2024-03-07]09-05-02.jpg"},
+        {makeTime(1999, 12, 31, 23, 59, 59), "[1999-12-31]23-59-59.jpg"},
+        {makeTime(2031, 1, 1, 0, 0, 0), "[2031-01-01]00-00-00.jpg"},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(zq::screenshotNoticeName(c.time), c.notice);
         EXPECT_EQ(zq::screenshotFileName(c.time), c.file);
     }
     // Later pictures of one second.

@@ -56,7 +56,7 @@ TEST(Shots, PlainArrowEndsAtTheFirstOtherCharacter)
     scene.characters[1] = kArrowSpot; // the shooter, left out
     scene.characters[2] = kArrowSpot + Vec3{0, -300.0f, 0};
     SkillEffects fx;
-    SkillEffect& arrow = addAt(fx, 19, kArrowSpot, 30);
+    SkillEffect& arrow = addAt(fx, SkillEffectKind::Shot, kArrowSpot, 30);
     arrow.arrowKind = 1;
     arrow.characterKey = 1;
     arrow.hasCharacter = true;
@@ -80,7 +80,7 @@ TEST(Shots, OwnPiercingArrowReportsOnAboutHalfTheSteps)
 {
     StepScene scene(0.0f, 17);
     SkillEffects fx;
-    SkillEffect& arrow = addAt(fx, 19, kArrowSpot, 400);
+    SkillEffect& arrow = addAt(fx, SkillEffectKind::Shot, kArrowSpot, 400);
     arrow.arrowKind = 3;
     arrow.piercing = 1;
     arrow.sendsHits = true;
@@ -105,7 +105,7 @@ TEST(Shots, OwnPiercingArrowReportsOnAboutHalfTheSteps)
     // Someone else's piercing shot never asks.
     StepScene other;
     SkillEffects theirs;
-    SkillEffect& foreign = addAt(theirs, 19, kArrowSpot, 40);
+    SkillEffect& foreign = addAt(theirs, SkillEffectKind::Shot, kArrowSpot, 40);
     foreign.arrowKind = 3;
     foreign.piercing = 1;
     for (int step = 0; step < 30; ++step)
@@ -124,7 +124,7 @@ TEST(Shots, SkillFiftyTwoFliesOnAndWaits)
         StepScene scene(0.0f, 5);
         scene.nearby = {31};
         SkillEffects fx;
-        SkillEffect& shot = addAt(fx, 19, kArrowSpot, c.life, 2);
+        SkillEffect& shot = addAt(fx, SkillEffectKind::Shot, kArrowSpot, c.life, 2);
         shot.arrowKind = c.arrowKind;
         shot.piercing = 1;
         shot.sendsHits = true;
@@ -139,7 +139,7 @@ TEST(Shots, SkillFiftyTwoFliesOnAndWaits)
         EXPECT_EQ(s.life, c.life) << c.arrowKind; // flies on
         EXPECT_EQ(s.kindParameter, c.wait) << c.arrowKind << " " << c.life;
         ASSERT_FALSE(scene.joints.pending.empty());
-        EXPECT_EQ(scene.joints.pending.back().kind, 5);
+        EXPECT_EQ(scene.joints.pending.back().kind, JointKind::FlareSpark);
         EXPECT_EQ(scene.joints.pending.back().subtype, 6);
         EXPECT_EQ(scene.joints.pending.back().targetEffectId, s.id);
         // No query while it waits; the wait only counts down on the steps that pass the coin.
@@ -200,7 +200,7 @@ TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
         shot.colour = Vec3{0.1f, 0.2f, 0.3f};
         fx.spawnArrow(kind, kArrowSpot, Vec3{0, 0, 90.0f}, shot, 1, scene.record());
         const SkillEffect& arrow = fx.pending.at(0);
-        EXPECT_EQ(arrow.kind, 19);
+        EXPECT_EQ(arrow.kind, SkillEffectKind::Shot);
         EXPECT_EQ(arrow.subtype, 2);
         EXPECT_EQ(arrow.hitSerial, 77);
         EXPECT_EQ(arrow.piercing, 1);
@@ -215,7 +215,7 @@ TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
         }
         ASSERT_EQ(fx.pending.size(), 2u);
         const SkillEffect& flash = fx.pending[1];
-        EXPECT_EQ(flash.kind, 31);
+        EXPECT_EQ(flash.kind, SkillEffectKind::PiercingFlash);
         EXPECT_EQ(flash.parentId, arrow.id);
         EXPECT_EQ(flash.position, arrow.position);
         EXPECT_EQ(flash.life, 100);
@@ -223,7 +223,7 @@ TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
         ASSERT_EQ(scene.joints.pending.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ(scene.joints.pending[i].kind, 6);
+            EXPECT_EQ(scene.joints.pending[i].kind, JointKind::Spiral);
             EXPECT_EQ(scene.joints.pending[i].subtype, static_cast<std::int32_t>(i));
             EXPECT_EQ(scene.joints.pending[i].targetEffectId, flash.id);
         }
@@ -245,7 +245,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     for (std::size_t i = 0; i < 4; ++i)
     {
         const Joint& j = scene.joints.pending[i];
-        EXPECT_EQ(j.kind, 9);
+        EXPECT_EQ(j.kind, JointKind::ConvergingFlare);
         EXPECT_EQ(j.subtype, 11);
         EXPECT_EQ(j.retargets, i == 1) << i;
         EXPECT_EQ(j.targetEffectId, bolt.id);
@@ -255,7 +255,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     scene.joints.pending.clear();
     fx.spawnArrow(11, kArrowSpot, angles, shot, 0, scene.record());
     ASSERT_EQ(scene.joints.pending.size(), 1u);
-    EXPECT_EQ(scene.joints.pending[0].kind, 2);
+    EXPECT_EQ(scene.joints.pending[0].kind, JointKind::Energy);
     EXPECT_EQ(scene.joints.pending[0].subtype, 5);
     EXPECT_EQ(scene.joints.pending[0].targetEffectId, fx.pending.back().id);
 }
@@ -336,7 +336,7 @@ TEST(Arrows, BoltSpawnsItsFlashAtLifeThirteen)
     fx.tick(scene.record());
     EXPECT_TRUE(fx.pending.empty());
     fx.tick(scene.record());
-    ASSERT_EQ(countKind(fx.pending, 31), 1);
+    ASSERT_EQ(countKind(fx.pending, SkillEffectKind::PiercingFlash), 1);
     EXPECT_EQ(fx.pending[0].parentId, fx.active.at(0).id);
 }
 

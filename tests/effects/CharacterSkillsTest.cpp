@@ -35,9 +35,9 @@ class CharacterSkillsTest : public ::testing::Test
 protected:
     void spawn(const SkillEffectRequest& request) { rig.effects.spawnCharacterSkill(request, kCaster, world); }
 
-    std::vector<std::int32_t> kinds() const
+    std::vector<SkillEffectKind> kinds() const
     {
-        std::vector<std::int32_t> list;
+        std::vector<SkillEffectKind> list;
         for (const SkillEffect& e : rig.effects.pending)
             list.push_back(e.kind);
         return list;
@@ -72,22 +72,22 @@ TEST_F(CharacterSkillsTest, EachKindCreatesItsEffects)
     {
         std::int32_t kind;
         std::int32_t subtype;
-        std::vector<std::int32_t> effects;
+        std::vector<SkillEffectKind> effects;
         const char* model; ///< of the first effect
         std::size_t joints;
         std::vector<std::string_view> sounds;
     };
     const std::vector<Case> cases = {
-        {1, 0, {17}, "Skill/Inferno01.bmd", 0, {}},
-        {2, 0, {13, 14}, "Skill/Circle01.bmd", 0, {}},
-        {3, 0, {2}, "Skill/Fire01.bmd", 0, {}},
-        {4, 2, {2}, "Skill/Fire01.bmd", 0, {}},
-        {4, 1, {1}, "Skill/Fire01.bmd", 0, {}},
-        {5, 1, {15}, "", 0, {}},
-        {6, 0, {40}, "Item/Staff09.bmd", 0, {}},
-        {7, 0, {19}, "Skill/ArrowBomb01.bmd", 0, {}},
-        {8, 0, {16}, "Skill/Blast01.bmd", 1, {}},
-        {10, 0, {42, 31}, "", 4, {"Sound/sAquaFlash.wav"}},
+        {1, 0, {SkillEffectKind::Inferno}, "Skill/Inferno01.bmd", 0, {}},
+        {2, 0, {SkillEffectKind::InnerCircle, SkillEffectKind::OuterCircle}, "Skill/Circle01.bmd", 0, {}},
+        {3, 0, {SkillEffectKind::Meteor}, "Skill/Fire01.bmd", 0, {}},
+        {4, 2, {SkillEffectKind::Meteor}, "Skill/Fire01.bmd", 0, {}},
+        {4, 1, {SkillEffectKind::FireBall}, "Skill/Fire01.bmd", 0, {}},
+        {5, 1, {SkillEffectKind::FlashBeam}, "", 0, {}},
+        {6, 0, {SkillEffectKind::FallingStaff}, "Item/Staff09.bmd", 0, {}},
+        {7, 0, {SkillEffectKind::Shot}, "Skill/ArrowBomb01.bmd", 0, {}},
+        {8, 0, {SkillEffectKind::FallingBlast}, "Skill/Blast01.bmd", 1, {}},
+        {10, 0, {SkillEffectKind::PiercingOrb, SkillEffectKind::PiercingFlash}, "", 4, {"Sound/sAquaFlash.wav"}},
         {11, 0, {}, "", 1, {}},
         {12, 1, {}, "", 0, {}},
     };
@@ -181,8 +181,8 @@ TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
     spawn(requestOf(8));
     const SkillEffect& blast = rig.effects.pending.front();
     const Joint& trail = scene.joints.pending.front();
-    EXPECT_EQ(trail.kind, 2);
-    EXPECT_EQ(trail.subtype, 5);
+    EXPECT_EQ(trail.kind, JointKind::Energy);
+    EXPECT_EQ(trail.subtype, EnergyBeam);
     EXPECT_TRUE(trail.hasTargetEffect);
     EXPECT_EQ(trail.targetEffectId, blast.id);
     EXPECT_EQ(trail.position, blast.position);
@@ -213,7 +213,7 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
     EXPECT_TRUE(scene.sounds.empty());
     scene.characters[40] = {500.0f, 600.0f, 10.0f};
     spawn(meteor);
-    ASSERT_EQ(kinds(), std::vector<std::int32_t>{41});
+    ASSERT_EQ(kinds(), std::vector<SkillEffectKind>{SkillEffectKind::FallingStar});
     const SkillEffect& drop = rig.effects.pending.front();
     EXPECT_GE(drop.position.x, 500.0f);
     EXPECT_LT(drop.position.x, 700.0f);
@@ -229,7 +229,7 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
 
     // Kind 11: owned by its target; anchored above it when found, else at the request position.
     SkillEffectRequest beam = requestOf(11, 2);
-    beam.jointKind = 0;
+    beam.jointKind = JointKind::Bolt;
     beam.scale = 50.0f;
     beam.target = 41; // not in the scene
     spawn(beam);
@@ -239,8 +239,8 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
     spawn(beam);
     ASSERT_EQ(scene.joints.pending.size(), 3U);
     const Joint& lost = scene.joints.pending[0];
-    EXPECT_EQ(lost.kind, 0);
-    EXPECT_EQ(lost.subtype, 2);
+    EXPECT_EQ(lost.kind, JointKind::Bolt);
+    EXPECT_EQ(lost.subtype, BoltRed);
     EXPECT_EQ(lost.width, 50.0f);
     EXPECT_EQ(lost.anchor, kAt);
     EXPECT_TRUE(lost.hasOwner);
@@ -254,7 +254,7 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
 TEST_F(CharacterSkillsTest, KindZeroRingsTheCentreWithExplosionsAndStones)
 {
     spawn(requestOf(0));
-    EXPECT_EQ(countKind(rig.effects.pending, 7), 16);
+    EXPECT_EQ(countKind(rig.effects.pending, SkillEffectKind::Shard), 16);
     EXPECT_EQ(rig.effects.pending.size(), 16U);
     int stuck = 0;
     for (const SkillEffect& shard : rig.effects.pending)

@@ -176,16 +176,20 @@ TEST(DemoSkillModels, eachEffectModelShowsInItsColoursAndShape)
     struct Case
     {
         const char* path;
-        std::int32_t kind;
+        SkillEffectKind kind;
         std::int32_t brightMesh; ///< as the casts set it
         Hue hue;
         Shape shape;
     };
     const Case cases[] = {
-        {"Skill/Fire01.bmd", 1, 1, Hue::Warm, Shape::Any},      {"Skill/Ice01.bmd", 4, 0, Hue::Cold, Shape::Any},
-        {"Skill/Storm01.bmd", 9, 0, Hue::Grey, Shape::Any},     {"Skill/Circle01.bmd", 13, 0, Hue::Warm, Shape::Flat},
-        {"Skill/Circle02.bmd", 14, 0, Hue::Warm, Shape::Any},   {"Skill/Blast01.bmd", 16, 0, Hue::Cold, Shape::Tall},
-        {"Skill/Inferno01.bmd", 17, -2, Hue::Warm, Shape::Any}, {"Skill/Poison01.bmd", 6, 1, Hue::Green, Shape::Any},
+        {"Skill/Fire01.bmd", SkillEffectKind::FireBall, 1, Hue::Warm, Shape::Any},
+        {"Skill/Ice01.bmd", SkillEffectKind::Ice, 0, Hue::Cold, Shape::Any},
+        {"Skill/Storm01.bmd", SkillEffectKind::Tornado, 0, Hue::Grey, Shape::Any},
+        {"Skill/Circle01.bmd", SkillEffectKind::InnerCircle, 0, Hue::Warm, Shape::Flat},
+        {"Skill/Circle02.bmd", SkillEffectKind::OuterCircle, 0, Hue::Warm, Shape::Any},
+        {"Skill/Blast01.bmd", SkillEffectKind::FallingBlast, 0, Hue::Cold, Shape::Tall},
+        {"Skill/Inferno01.bmd", SkillEffectKind::Inferno, -2, Hue::Warm, Shape::Any},
+        {"Skill/Poison01.bmd", SkillEffectKind::Poison, 1, Hue::Green, Shape::Any},
     };
     const Vec3 centre{12800.0f, 12800.0f, 0.0f};
     // Before the effect and a little above it, so that ground effects show their faces too.

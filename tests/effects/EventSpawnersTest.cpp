@@ -18,7 +18,7 @@ using test::StepScene;
 
 constexpr Vec3 kSpot{5000.0f, 6000.0f, 40.0f};
 
-int countOf(const SkillEffects& fx, std::int32_t kind, std::uint16_t key, std::int32_t subtype = -1)
+int countOf(const SkillEffects& fx, SkillEffectKind kind, std::uint16_t key, std::int32_t subtype = -1)
 {
     int n = 0;
     for (const std::vector<SkillEffect>* list : {&fx.active, &fx.pending})
@@ -47,10 +47,10 @@ TEST(EventSpawners, IceCrystalsReplaceOnlyTheTurningCrystal)
     const std::int32_t firstNewId = fx.nextId;
     fx.spawnIceCrystals(7, kSpot, 60.0f, frost, scene.record());
 
-    EXPECT_EQ(countOf(fx, 27, 7, 1), 1);
-    EXPECT_EQ(countOf(fx, 27, 7, 2), 2);
-    EXPECT_EQ(countOf(fx, 27, 8, 1), 1); // another character's crystals stay
-    EXPECT_EQ(countOf(fx, 27, 8, 2), 1);
+    EXPECT_EQ(countOf(fx, SkillEffectKind::IceCrystal, 7, 1), 1);
+    EXPECT_EQ(countOf(fx, SkillEffectKind::IceCrystal, 7, 2), 2);
+    EXPECT_EQ(countOf(fx, SkillEffectKind::IceCrystal, 8, 1), 1); // another character's crystals stay
+    EXPECT_EQ(countOf(fx, SkillEffectKind::IceCrystal, 8, 2), 1);
     ASSERT_EQ(fx.pending.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i)
     {
@@ -102,12 +102,12 @@ TEST(EventSpawners, AuraReplacesTheCharactersEarlierAura)
     fx.spawnAttackEffect(3, kSpot);
     fx.spawnAttackEffect(4, kSpot);
     fx.tick(scene.record()); // active; aura 4 dies without its state flag
-    ASSERT_EQ(countOf(fx, 29, 3), 1);
+    ASSERT_EQ(countOf(fx, SkillEffectKind::BoneSparks, 3), 1);
     fx.spawnAttackEffect(4, kSpot);
     fx.spawnAttackEffect(3, kSpot + Vec3{1.0f, 0, 0});
     fx.spawnAttackEffect(3, kSpot + Vec3{2.0f, 0, 0});
-    EXPECT_EQ(countOf(fx, 29, 3), 1);
-    EXPECT_EQ(countOf(fx, 29, 4), 1);
+    EXPECT_EQ(countOf(fx, SkillEffectKind::BoneSparks, 3), 1);
+    EXPECT_EQ(countOf(fx, SkillEffectKind::BoneSparks, 4), 1);
     const SkillEffect& aura = fx.pending.back();
     EXPECT_EQ(aura.characterKey, 3);
     EXPECT_EQ(aura.subtype, 1);
@@ -116,7 +116,9 @@ TEST(EventSpawners, AuraReplacesTheCharactersEarlierAura)
     EXPECT_EQ(aura.model, nullptr);
     EXPECT_EQ(aura.lightColour, Vec3{});
     // The bone sparks of the first aura's step stay: only kind 29 is replaced.
-    EXPECT_GT(test::countKind(fx.pending, 30) + test::countKind(fx.active, 30), 0);
+    EXPECT_GT(test::countKind(fx.pending, SkillEffectKind::RisingSpark) +
+                  test::countKind(fx.active, SkillEffectKind::RisingSpark),
+              0);
 }
 
 TEST(EventSpawners, CastGlowGrowsOnlyInItsStep)
@@ -128,7 +130,7 @@ TEST(EventSpawners, CastGlowGrowsOnlyInItsStep)
     ASSERT_EQ(fx.pending.size(), 1u);
     {
         const SkillEffect& glow = fx.pending[0];
-        EXPECT_EQ(glow.kind, 35);
+        EXPECT_EQ(glow.kind, SkillEffectKind::CastGlow);
         EXPECT_EQ(glow.life, 18);
         EXPECT_EQ(glow.lightColour, (Vec3{1.0f, 1.0f, 1.0f}));
         EXPECT_EQ(glow.position, Vec3{});
@@ -175,15 +177,17 @@ TEST(EventSpawners, PlainSpawnersAddOneRecordEach)
 
     struct Expect
     {
-        std::int32_t kind, life;
+        SkillEffectKind kind;
+        std::int32_t life;
         Vec3 angles;
         Vec3 light;
         const char* model;
     };
-    const Expect expected[] = {{26, 20, tilt, Vec3{}, ""},
-                               {8, 40, tilt, Vec3{}, ""},
-                               {18, 10, Vec3{}, Vec3{}, ""},
-                               {46, 30, Vec3{0, 0, 200.0f}, Vec3{0.1f, 0.2f, 0.3f}, "Skill/MagicCircle01.bmd"}};
+    const Expect expected[] = {
+        {SkillEffectKind::GroundRing, 20, tilt, Vec3{}, ""},
+        {SkillEffectKind::Flames, 40, tilt, Vec3{}, ""},
+        {SkillEffectKind::LightPillar, 10, Vec3{}, Vec3{}, ""},
+        {SkillEffectKind::MagicCircle, 30, Vec3{0, 0, 200.0f}, Vec3{0.1f, 0.2f, 0.3f}, "Skill/MagicCircle01.bmd"}};
     for (std::size_t i = 0; i < 4; ++i)
     {
         const SkillEffect& e = fx.pending[i];

@@ -26,11 +26,11 @@ test::EffectModelsRig fragmentModels()
                                  "Object12/StoneCoffin02.bmd"};
 }
 
-/// `count` kind-7 effects, split between the two lists.
+/// `count` shards, split between the two lists.
 void fillWith(SkillEffects& fx, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
-        fx.addEffect(7, nullptr, Vec3{}, Vec3{}, Vec3{}, 0).life = 50;
+        fx.addEffect(SkillEffectKind::Shard, nullptr, Vec3{}, Vec3{}, Vec3{}, 0).life = 50;
     const auto split = static_cast<std::ptrdiff_t>(count * 2 / 3);
     fx.active.assign(fx.pending.begin(), fx.pending.begin() + split);
     fx.pending.erase(fx.pending.begin(), fx.pending.begin() + split);
@@ -48,14 +48,14 @@ TEST(GatePieces, KindModelAndSubtypeFollowTheVariant)
     struct Case
     {
         bool gate, variant;
-        std::int32_t kind;
+        SkillEffectKind kind;
         const char* model;
         std::int32_t subtype;
     };
-    for (const Case c :
-         {Case{true, true, 50, "Object12/Gate01.bmd", 1}, Case{true, false, 50, "Object12/Gate02.bmd", 0},
-          Case{false, true, 49, "Object12/StoneCoffin01.bmd", 0},
-          Case{false, false, 49, "Object12/StoneCoffin02.bmd", 1}})
+    for (const Case c : {Case{true, true, SkillEffectKind::GatePiece, "Object12/Gate01.bmd", 1},
+                         Case{true, false, SkillEffectKind::GatePiece, "Object12/Gate02.bmd", 0},
+                         Case{false, true, SkillEffectKind::CoffinPiece, "Object12/StoneCoffin01.bmd", 0},
+                         Case{false, false, SkillEffectKind::CoffinPiece, "Object12/StoneCoffin02.bmd", 1}})
     {
         auto rig = fragmentModels();
         std::mt19937 engine(5);
@@ -197,7 +197,9 @@ TEST(GatePieces, TheCeilingEndsScatterAndBurst)
         std::mt19937 engine = c.start;
         c.run(fx, withEngine(engine));
         EXPECT_EQ(fx.active.size() + fx.pending.size(), 200u) << c.name;
-        EXPECT_EQ(fx.pending.back().kind, std::string(c.name) == "gate" ? 50 : 49) << c.name;
+        EXPECT_EQ(fx.pending.back().kind,
+                  std::string(c.name) == "gate" ? SkillEffectKind::GatePiece : SkillEffectKind::CoffinPiece)
+            << c.name;
         EXPECT_TRUE(drewExactly(c.start, engine, c.draws)) << c.name;
     }
 
@@ -250,7 +252,7 @@ TEST(GatePieces, CoffinBurstMakesWhatItsEvenDrawsAllow)
         for (std::size_t i = 0; i < c.heights.size(); ++i)
         {
             const SkillEffect& e = rig.effects.pending[i];
-            EXPECT_EQ(e.kind, 49);
+            EXPECT_EQ(e.kind, SkillEffectKind::CoffinPiece);
             EXPECT_EQ(e.subtype, 1);
             EXPECT_EQ(test::modelPath(e), "Object12/StoneCoffin02.bmd");
             EXPECT_EQ(e.lightColour, (Vec3{0.9f, 0.8f, 0.7f}));

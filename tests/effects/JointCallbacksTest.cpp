@@ -20,7 +20,7 @@ namespace
 
 constexpr Vec3 kCallbackAt{3000.0f, 4000.0f, 100.0f};
 
-int countJoints(const std::vector<Joint>& list, std::int32_t kind, std::uint16_t owner)
+int countJoints(const std::vector<Joint>& list, JointKind kind, std::uint16_t owner)
 {
     int n = 0;
     for (const Joint& j : list)
@@ -43,8 +43,10 @@ TEST_F(JointCallbacksTest, ABarrierNeverDoubles)
     scene.joints.pending.clear();
     startSoulBarrier(5, kCallbackAt, world);
     startSoulBarrier(6, kCallbackAt, world);
-    EXPECT_EQ(countJoints(scene.joints.active, 3, 5) + countJoints(scene.joints.pending, 3, 5), 5);
-    EXPECT_EQ(countJoints(scene.joints.pending, 3, 6), 5);
+    EXPECT_EQ(countJoints(scene.joints.active, JointKind::Orbit, 5) +
+                  countJoints(scene.joints.pending, JointKind::Orbit, 5),
+              5);
+    EXPECT_EQ(countJoints(scene.joints.pending, JointKind::Orbit, 6), 5);
     EXPECT_EQ(scene.count("Sound/eSoulBarrier.wav"), 3);
     for (const Joint& j : scene.joints.pending)
     {
@@ -55,8 +57,10 @@ TEST_F(JointCallbacksTest, ABarrierNeverDoubles)
 
     removeSoulBarrier(5, world);
     removeSoulBarrier(5, world); // nothing left: nothing happens
-    EXPECT_EQ(countJoints(scene.joints.active, 3, 5) + countJoints(scene.joints.pending, 3, 5), 0);
-    EXPECT_EQ(countJoints(scene.joints.pending, 3, 6), 5) << "another owner's barrier stays";
+    EXPECT_EQ(countJoints(scene.joints.active, JointKind::Orbit, 5) +
+                  countJoints(scene.joints.pending, JointKind::Orbit, 5),
+              0);
+    EXPECT_EQ(countJoints(scene.joints.pending, JointKind::Orbit, 6), 5) << "another owner's barrier stays";
 
     scene.joints.pending.clear();
     effects.spawnHitJoint(kCallbackAt, 135.0f, 9, world);
@@ -64,7 +68,7 @@ TEST_F(JointCallbacksTest, ABarrierNeverDoubles)
     for (std::size_t i = 0; i < 2; ++i)
     {
         const Joint& j = scene.joints.pending[i];
-        EXPECT_EQ(j.kind, 2);
+        EXPECT_EQ(j.kind, JointKind::Energy);
         EXPECT_EQ(j.subtype, static_cast<std::int32_t>(i));
         EXPECT_EQ(j.angles, (Vec3{0.0f, 0.0f, 135.0f}));
         EXPECT_EQ(j.ownerKey, 9);
@@ -87,7 +91,7 @@ TEST_F(JointCallbacksTest, LasersComeOnlyFromEightyWideJointsAndHitEveryFifteenS
     effects.spawnLaser(beam, world);
     ASSERT_EQ(effects.pending.size(), 1U);
     const SkillEffect& laser = effects.pending.front();
-    EXPECT_EQ(laser.kind, 12);
+    EXPECT_EQ(laser.kind, SkillEffectKind::Laser);
     EXPECT_EQ(laser.life, 1);
     EXPECT_EQ(laser.previousPosition, beam.previousPosition);
     EXPECT_EQ(laser.previousAngles, beam.earlierAngles);
@@ -123,7 +127,7 @@ TEST_F(JointCallbacksTest, LasersComeOnlyFromEightyWideJointsAndHitEveryFifteenS
 
 TEST_F(JointCallbacksTest, RetargetMovesOnlyALivingActiveEffect)
 {
-    SkillEffect& waiting = addAt(effects, 19, kCallbackAt, 10);
+    SkillEffect& waiting = addAt(effects, SkillEffectKind::Shot, kCallbackAt, 10);
     const std::int32_t waitingId = waiting.id;
     effects.retarget(waitingId, Vec3{}, world);
     EXPECT_EQ(effects.pending.front().position, kCallbackAt) << "pending effects are skipped";
@@ -169,12 +173,12 @@ TEST_F(JointCallbacksTest, SparksAndEnergyParticles)
 TEST_F(JointCallbacksTest, TheBoundJointContextReachesTheLaser)
 {
     // A kind-1 beam 80 wide asks for its laser on every tick it lives.
-    scene.joints.spawn(1, 0, kCallbackAt, Vec3{}, JointLink{}, kCallbackAt + Vec3{0.0f, -500.0f, 0.0f}, 80.0f,
-                       scene.rng);
+    scene.joints.spawn(JointKind::Spirit, SpiritDark, kCallbackAt, Vec3{}, JointLink{},
+                       kCallbackAt + Vec3{0.0f, -500.0f, 0.0f}, 80.0f, scene.rng);
     const JointWorld bridge = boundJointWorld(effects, world);
     EXPECT_FALSE(bridge.action) << "slot 10 is the world step's";
     scene.joints.tick(bridge, scene.rng);
-    EXPECT_GE(countKind(effects.pending, 12), 1);
+    EXPECT_GE(countKind(effects.pending, SkillEffectKind::Laser), 1);
 }
 
 } // namespace

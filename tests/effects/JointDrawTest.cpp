@@ -42,7 +42,7 @@ struct DrawRig
 };
 
 // A joint whose tail lies along x, one unit per quad, quad i at x = offset + i.
-Joint straightJoint(int kind, int subtype, int quads, float offset = 0.0f)
+Joint straightJoint(JointKind kind, int subtype, int quads, float offset = 0.0f)
 {
     Joint joint;
     joint.kind = kind;
@@ -57,7 +57,7 @@ Joint straightJoint(int kind, int subtype, int quads, float offset = 0.0f)
 TEST(JointDraw, OneQuadJointShowsNothingNotEvenItsFlare)
 {
     DrawRig rig;
-    Joint joint = straightJoint(5, 0, 1);
+    Joint joint = straightJoint(JointKind::FlareSpark, FlareRiser, 1);
     joint.flareVisible = true;
     joint.flareSize = 1.0f;
     rig.joints.active.push_back(joint);
@@ -70,7 +70,7 @@ TEST(JointDraw, AtAlphaZeroAJointThatGrewDrawsAsOneStepEarlier)
 {
     DrawRig rig;
     // Tail now: x = 0, 1, 2; before the step it was x = 1, 2, 5 (5 since dropped).
-    Joint joint = straightJoint(5, 0, 3);
+    Joint joint = straightJoint(JointKind::FlareSpark, FlareRiser, 3);
     joint.quadsAdded = 1;
     joint.droppedTail.push_back(makeTailQuad(Vec3{5.0f, 0.0f, 0.0f}, Vec3{}, 2.0f));
     rig.joints.active.push_back(joint);
@@ -124,13 +124,15 @@ TEST(JointDraw, AtAlphaZeroASteppedJointLiesWhereItLayAStepEarlier)
 {
     struct Case
     {
-        int kind;
+        JointKind kind;
         int subtype;
         int steps;
     };
-    for (const Case c : {Case{4, 0, 8}, Case{4, 6, 8}, Case{5, 4, 8}, Case{5, 12, 6}, Case{7, 0, 4}})
+    for (const Case c : {Case{JointKind::Streak, 0, 8}, Case{JointKind::Streak, StreakFlare, 8},
+                         Case{JointKind::FlareSpark, FlareLoop, 8}, Case{JointKind::FlareSpark, FlareSinkingLoop, 6},
+                         Case{JointKind::Sweep, 0, 4}})
     {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " subtype " << c.subtype);
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " subtype " << c.subtype);
         DrawRig rig;
         Joints joints;
         std::mt19937 engine(5);
@@ -156,23 +158,24 @@ TEST(JointDraw, AtAlphaZeroASteppedJointLiesWhereItLayAStepEarlier)
             }
             before = ribbonCorners(rig, joint, 1.0f);
         }
-        EXPECT_EQ(dropped, c.kind == 5 ? 12u : c.kind == 4 ? 1u : 0u);
+        EXPECT_EQ(dropped, c.kind == JointKind::FlareSpark ? 12u : c.kind == JointKind::Streak ? 1u : 0u);
     }
 }
 
 TEST(JointDraw, KindsZeroTenElevenAreNotInterpolated)
 {
-    for (int kind : {0, 10, 11})
+    for (const JointKind kind : {JointKind::Bolt, JointKind::WanderingBolt, JointKind::WanderingBlueBolt})
     {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind));
         DrawRig rig;
         Joint joint = straightJoint(kind, 0, 3);
         joint.quadsAdded = 1;
         joint.droppedTail.push_back(makeTailQuad(Vec3{5.0f, 0.0f, 0.0f}, Vec3{}, 2.0f));
         rig.joints.active.push_back(joint);
         rig.draw(0.0f);
-        ASSERT_EQ(rig.batch.quadCount(), 4) << kind;
-        EXPECT_FLOAT_EQ(rig.batch.vertices()[0].x, 0.0f) << kind;
-        EXPECT_FLOAT_EQ(rig.batch.vertices()[10].x, 2.0f) << kind;
+        ASSERT_EQ(rig.batch.quadCount(), 4);
+        EXPECT_FLOAT_EQ(rig.batch.vertices()[0].x, 0.0f);
+        EXPECT_FLOAT_EQ(rig.batch.vertices()[10].x, 2.0f);
     }
 }
 
@@ -180,8 +183,8 @@ TEST(JointDraw, OrbitDimsAboveItsAnchorFadesAtTheEndAndFollowsItsOwner)
 {
     DrawRig rig;
     Joint joint;
-    joint.kind = 3;
-    joint.subtype = 0;
+    joint.kind = JointKind::Orbit;
+    joint.subtype = OrbitSoulBarrier;
     joint.maxTail = 3;
     joint.life = 100;
     joint.hasOwner = true;
@@ -221,10 +224,10 @@ TEST(JointDraw, SpiritBlendBySubtype)
     {
         int subtype, blend, quads;
     };
-    for (const Case c : {Case{0, 3, 2}, Case{2, 2, 1}, Case{3, 2, 2}})
+    for (const Case c : {Case{SpiritDark, 3, 2}, Case{SpiritSpeedingFlare, 2, 1}, Case{SpiritWanderingFlare, 2, 2}})
     {
         DrawRig rig;
-        rig.joints.active.push_back(straightJoint(1, c.subtype, 2));
+        rig.joints.active.push_back(straightJoint(JointKind::Spirit, c.subtype, 2));
         rig.draw(1.0f);
         ASSERT_EQ(rig.batch.quadCount(), c.quads) << c.subtype;
         for (const auto& run : rig.batch.runs())
@@ -238,7 +241,7 @@ TEST(JointDraw, SpiritBlendBySubtype)
 TEST(JointDraw, FullTailLaysTheTextureOnceFromHeadToEnd)
 {
     DrawRig rig;
-    rig.joints.active.push_back(straightJoint(5, 0, 5));
+    rig.joints.active.push_back(straightJoint(JointKind::FlareSpark, FlareRiser, 5));
     rig.draw(1.0f);
     const auto& v = rig.batch.vertices();
     ASSERT_EQ(v.size(), 32u);
@@ -252,26 +255,77 @@ TEST(JointDraw, EachKindRunsItsTextureAlongTheTailByItsOwnRule)
 {
     struct Case
     {
-        int kind, subtype;
+        JointKind kind;
+        int subtype;
         float va, vb, ha, hb;
     };
     const Case cases[] = {
-        {5, 0, 1.0f, 0.75f, 1.0f, 0.75f},      // once over the length
-        {0, 0, 1.75f, 1.25f, 2.25f, 1.75f},    // twice, the two ribbons scrolling apart
-        {0, 7, 0.0f, -0.25f, 1.0f, 0.75f},     // a quarter a step, only the vertical ribbon scrolling
-        {10, 0, 0.0f, -0.125f, 0.0f, -0.125f}, // an eighth a step, both scrolling together
+        {JointKind::FlareSpark, FlareRiser, 1.0f, 0.75f, 1.0f, 0.75f}, // once over the length
+        {JointKind::Bolt, BoltHoming, 1.75f, 1.25f, 2.25f, 1.75f},     // twice, the two ribbons scrolling apart
+        {JointKind::Bolt, BoltRed, 1.75f, 1.25f, 2.25f, 1.75f}, // the red bolt scrolls as the others, not as the arc
+        {JointKind::Bolt, BoltArc, 0.0f, -0.25f, 1.0f, 0.75f},  // a quarter a step, only the vertical ribbon scrolling
+        {JointKind::WanderingBolt, WanderingWhite, 0.0f, -0.125f, 0.0f,
+         -0.125f}, // an eighth a step, both scrolling together
+        {JointKind::WanderingBlueBolt, WanderingWhite, 1.0f, 0.75f, 1.0f, 0.75f}, // the blue one only stretched
     };
     for (const Case& c : cases)
     {
         DrawRig rig;
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " subtype " << c.subtype);
         rig.joints.active.push_back(straightJoint(c.kind, c.subtype, 5));
         rig.draw(1.0f, 250.0f);
         const auto& v = rig.batch.vertices();
-        ASSERT_GE(v.size(), 8u) << c.kind << "/" << c.subtype;
-        EXPECT_FLOAT_EQ(v[0].u, c.va) << c.kind << "/" << c.subtype;
-        EXPECT_FLOAT_EQ(v[2].u, c.vb) << c.kind << "/" << c.subtype;
-        EXPECT_FLOAT_EQ(v[4].u, c.ha) << c.kind << "/" << c.subtype;
-        EXPECT_FLOAT_EQ(v[6].u, c.hb) << c.kind << "/" << c.subtype;
+        ASSERT_GE(v.size(), 8u);
+        EXPECT_FLOAT_EQ(v[0].u, c.va);
+        EXPECT_FLOAT_EQ(v[2].u, c.vb);
+        EXPECT_FLOAT_EQ(v[4].u, c.ha);
+        EXPECT_FLOAT_EQ(v[6].u, c.hb);
+    }
+}
+
+// Each kind wears its own texture, blend and sampler: the bolt kinds apart from one another, the orbits apart from
+// the converging spirits.
+TEST(JointDraw, EachKindWearsItsOwnLook)
+{
+    DrawRig rig;
+    const JointTextures& t = rig.textures;
+    struct Case
+    {
+        JointKind kind;
+        int subtype;
+        const Texture* texture;
+        std::int32_t blend;
+        std::int32_t sampler;
+    };
+    const Case cases[] = {
+        {JointKind::Bolt, BoltHoming, t.thunder, 2, 1},
+        {JointKind::Bolt, BoltArc, t.thunder, 2, 1},
+        {JointKind::Spirit, SpiritDark, t.spirit, 3, 1},
+        {JointKind::Energy, EnergyBeam, t.laser, 2, 1},
+        {JointKind::Orbit, OrbitSoulBarrier, t.flareBlue, 2, 1},
+        {JointKind::Orbit, OrbitConvergingSpirit, t.nSkill, 2, 1},
+        {JointKind::Streak, StreakBlue, t.energy, 2, 1},
+        {JointKind::FlareSpark, FlareRiser, t.flare, 2, 1},
+        {JointKind::Spiral, 0, t.flare02, 2, 1},
+        {JointKind::Sweep, 0, t.motionBlurR2, 2, 1},
+        {JointKind::Spark, SparkPlain, t.spark, 2, 1},
+        {JointKind::ConvergingFlare, 0, t.flare, 2, 1},
+        {JointKind::WanderingBolt, WanderingWhite, t.laser2, 2, 0},
+        {JointKind::WanderingBlueBolt, WanderingWhite, t.motionBlur, 2, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " subtype " << c.subtype);
+        rig.batch.clear();
+        rig.joints.active.assign(1, straightJoint(c.kind, c.subtype, 3));
+        rig.draw(1.0f);
+        ASSERT_FALSE(rig.batch.runs().empty());
+        for (const auto& run : rig.batch.runs())
+        {
+            EXPECT_EQ(run.texture, c.texture);
+            EXPECT_EQ(run.blend, c.blend);
+            EXPECT_EQ(run.samplerKind, c.sampler);
+        }
     }
 }
 
@@ -279,7 +333,7 @@ TEST(JointDraw, FullJointsLeaveRoomForWhatIsDrawnAfterThem)
 {
     DrawRig rig;
     for (int i = 0; i < 500; ++i)
-        rig.joints.active.push_back(straightJoint(5, 0, 50));
+        rig.joints.active.push_back(straightJoint(JointKind::FlareSpark, FlareRiser, 50));
     rig.draw(1.0f);
     EXPECT_EQ(rig.batch.capacity() - rig.batch.quadCount(), Joints::kReservedBatchQuads);
 
@@ -292,7 +346,7 @@ TEST(JointDraw, FullJointsLeaveRoomForWhatIsDrawnAfterThem)
 TEST(JointDraw, FlaresAndSparks)
 {
     DrawRig rig;
-    Joint joint = straightJoint(9, 0, 2);
+    Joint joint = straightJoint(JointKind::ConvergingFlare, 0, 2);
     joint.flareVisible = true;
     joint.flarePosition = Vec3{7.0f, 8.0f, 9.0f};
     joint.flareSize = 1.0f;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -85,7 +86,7 @@ struct JointRig
     FakeJointWorld fake;
     std::mt19937 engine{11};
 
-    Joint& spawn(std::int32_t kind, std::int32_t subtype, Vec3 at, Vec3 anchor, float width, JointLink link = {})
+    Joint& spawn(JointKind kind, std::int32_t subtype, Vec3 at, Vec3 anchor, float width, JointLink link = {})
     {
         return joints.spawn(kind, subtype, at, Vec3{}, link, anchor, width, engine);
     }
@@ -124,8 +125,11 @@ TEST(Joints, WarmContainerReusesExpiredJointsWithoutAllocating)
     const auto wave = [&](int n)
     {
         const Vec3 at{1000.0f + static_cast<float>(n % 7) * 50.0f, 2000.0f, 100.0f};
-        for (const auto& [kind, subtype] : {std::pair{0, 7}, std::pair{0, 1}, std::pair{1, 0}, std::pair{2, 0},
-                                            std::pair{5, 0}, std::pair{8, 0}, std::pair{9, 0}})
+        using Wave = std::pair<JointKind, std::int32_t>;
+        for (const auto& [kind, subtype] :
+             {Wave{JointKind::Bolt, BoltArc}, Wave{JointKind::Bolt, BoltSplit}, Wave{JointKind::Spirit, SpiritDark},
+              Wave{JointKind::Energy, EnergyBall}, Wave{JointKind::FlareSpark, FlareRiser},
+              Wave{JointKind::Spark, SparkPlain}, Wave{JointKind::ConvergingFlare, 0}})
         {
             joints.spawn(kind, subtype, at, Vec3{150.0f, 0.0f, static_cast<float>(n)}, JointLink{},
                          at + Vec3{0.0f, 300.0f, 0.0f}, 10.0f, engine);
@@ -148,10 +152,10 @@ TEST(Joints, WarmContainerReusesExpiredJointsWithoutAllocating)
     Joints fresh;
     std::mt19937 engineA(9);
     std::mt19937 engineB(9);
-    const Joint& a = fresh.spawn(0, 1, Vec3{5.0f, 6.0f, 7.0f}, Vec3{10.0f, 0.0f, 20.0f}, ownedBy(3),
-                                 Vec3{1.0f, 2.0f, 3.0f}, 30.0f, engineA);
-    const Joint& b = joints.spawn(0, 1, Vec3{5.0f, 6.0f, 7.0f}, Vec3{10.0f, 0.0f, 20.0f}, ownedBy(3),
-                                  Vec3{1.0f, 2.0f, 3.0f}, 30.0f, engineB);
+    const Joint& a = fresh.spawn(JointKind::Bolt, BoltSplit, Vec3{5.0f, 6.0f, 7.0f}, Vec3{10.0f, 0.0f, 20.0f},
+                                 ownedBy(3), Vec3{1.0f, 2.0f, 3.0f}, 30.0f, engineA);
+    const Joint& b = joints.spawn(JointKind::Bolt, BoltSplit, Vec3{5.0f, 6.0f, 7.0f}, Vec3{10.0f, 0.0f, 20.0f},
+                                  ownedBy(3), Vec3{1.0f, 2.0f, 3.0f}, 30.0f, engineB);
     EXPECT_EQ(std::tie(a.kind, a.subtype, a.life, a.maxTail, a.ownerKey, a.hasOwner, a.quadsAdded, a.flareVisible,
                        a.skill, a.sendsHits),
               std::tie(b.kind, b.subtype, b.life, b.maxTail, b.ownerKey, b.hasOwner, b.quadsAdded, b.flareVisible,
@@ -175,9 +179,9 @@ TEST(Joints, IdsRepeatAfterFiveHundredSpawns)
     JointRig rig;
     for (int i = 0; i < 500; ++i)
     {
-        EXPECT_EQ(rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).id, i);
+        EXPECT_EQ(rig.spawn(JointKind::Spark, SparkPlain, Vec3{}, Vec3{}, 1.0f).id, i);
     }
-    EXPECT_EQ(rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).id, 0);
+    EXPECT_EQ(rig.spawn(JointKind::Spark, SparkPlain, Vec3{}, Vec3{}, 1.0f).id, 0);
     EXPECT_EQ(rig.joints.pending.size(), 501u);
     EXPECT_TRUE(rig.joints.active.empty());
 }
@@ -186,7 +190,8 @@ TEST(Joints, SpawnDefaultsOfSpecialKinds)
 {
     JointRig rig;
     const Vec3 at{100.0f, 200.0f, 50.0f};
-    Joint& sweep = rig.joints.spawn(7, 0, at, Vec3{0.0f, 0.0f, 45.0f}, {}, Vec3{9.0f, 9.0f, 9.0f}, 30.0f, rig.engine);
+    Joint& sweep = rig.joints.spawn(JointKind::Sweep, 0, at, Vec3{0.0f, 0.0f, 45.0f}, {}, Vec3{9.0f, 9.0f, 9.0f}, 30.0f,
+                                    rig.engine);
     EXPECT_EQ(sweep.anchor, at);
     EXPECT_TRUE(sweep.tail.empty());
     EXPECT_FLOAT_EQ(sweep.angles.z, 75.0f);
@@ -196,23 +201,23 @@ TEST(Joints, SpawnDefaultsOfSpecialKinds)
     EXPECT_NEAR(sweep.position.x, at.x + out.x, 1e-3f);
     EXPECT_NEAR(sweep.position.y, at.y + out.y, 1e-3f);
 
-    const Joint& spiral = rig.spawn(6, 7, at, Vec3{}, 10.0f);
+    const Joint& spiral = rig.spawn(JointKind::Spiral, 7, at, Vec3{}, 10.0f);
     EXPECT_FLOAT_EQ(spiral.width, 20.0f);
     EXPECT_EQ(spiral.motion, (Vec3{15.0f, 0.0f, 0.0f}));
     EXPECT_FLOAT_EQ(spiral.orbitOffset, 240.0f); // subtypes above 3 count as 3
     ASSERT_EQ(spiral.tail.size(), 1u);
     EXPECT_NEAR(length(spiral.tail[0].points[1] - spiral.tail[0].points[0]), 20.0f, 1e-4f);
 
-    const Joint& riser = rig.spawn(5, 0, at, Vec3{}, 40.0f);
+    const Joint& riser = rig.spawn(JointKind::FlareSpark, FlareRiser, at, Vec3{}, 40.0f);
     EXPECT_EQ(riser.life, 50);
     EXPECT_GE(riser.motion.z, 2.0f);
     EXPECT_LE(riser.motion.z, 4.49f);
 
-    const Joint& arc = rig.spawn(0, 7, Vec3{}, Vec3{100.0f, 0.0f, 0.0f}, 5.0f);
+    const Joint& arc = rig.spawn(JointKind::Bolt, BoltArc, Vec3{}, Vec3{100.0f, 0.0f, 0.0f}, 5.0f);
     EXPECT_EQ(arc.origin, Vec3{});
     EXPECT_EQ(arc.angles.z, facingAngle(0.0f, 0.0f, 100.0f, 0.0f));
 
-    const Joint& unknown = rig.spawn(42, 0, at, Vec3{}, 5.0f);
+    const Joint& unknown = rig.spawn(static_cast<JointKind>(42), 0, at, Vec3{}, 5.0f);
     EXPECT_EQ(unknown.life, 0);
     EXPECT_EQ(unknown.extraTargetKey, 0xFFFF);
     EXPECT_EQ(unknown.colour, (Vec3{1.0f, 1.0f, 1.0f}));
@@ -223,7 +228,8 @@ TEST(Joints, SpawnDefaultsByKindAndSubtype)
     // Every row of the defaults; rows that draw get scripted draws, and take exactly as many as they use.
     struct Case
     {
-        std::int32_t kind, subtype;
+        JointKind kind;
+        std::int32_t subtype;
         float heading, widthArgument;
         std::array<std::uint32_t, 3> draws;
         int drawsTaken;
@@ -235,41 +241,52 @@ TEST(Joints, SpawnDefaultsByKindAndSubtype)
     };
     const Vec3 white{1.0f, 1.0f, 1.0f};
     const Case cases[] = {
-        {0, 3, 0, 15, {}, 0, 10, 5, 10, {0.5f, 0.5f, 1.0f}, 15, {}},
-        {0, 7, 0, 15, {}, 0, 5, 1, 3, {0.5f, 0.5f, 1.0f}, 15, {}},
-        {0, 1, 0, 15, {13, 21, 0}, 2, 23, 13, 50, white, 15, {}},
-        {0, 2, 0, 15, {}, 0, 50, 2, 50, {1.0f, 0.1f, 0.0f}, 15, {}},
-        {0, 0, 0, 15, {}, 0, 50, 2, 50, white, 15, {}},
-        {1, 2, 0, 15, {}, 0, 50, 20, 3, {0.5f, 0.5f, 0.5f}, 15, {}},
-        {1, 3, 0, 15, {}, 0, 140, 49, 10, {1.0f, 0.5f, 0.1f}, 15, {}},
-        {1, 0, 0, 15, {}, 0, 70, 49, 6, white, 15, {}},
-        {2, 0, 0, 15, {}, 0, 3, 120, 8, {0.4f, 0.3f, 0.2f}, 15, {}},
-        {2, 1, 0, 15, {}, 0, 3, 120, 8, {0.1f, 0.1f, 0.5f}, 15, {}},
-        {2, 5, 0, 15, {}, 0, 0, 999999, 10, {0.5f, 0.1f, 1.0f}, 15, {}},
-        {3, 2, 0, 15, {}, 0, 0, 20, 5, {1.0f, 0.3f, 0.3f}, 15, {}},
-        {3, 4, 0, 15, {}, 0, 0, 999999, 30, {0.4f, 0.8f, 0.2f}, 15, {}},
-        {3, 0, 0, 15, {}, 0, 0, 999999, 30, white, 15, {}},
-        {4, 6, 0, 15, {}, 0, 0, 12, 4, {1.0f, 1.0f, 0.5f}, 15, {}},
-        {4, 1, 0, 15, {}, 0, 0, 12, 2, white, 15, {}},
-        {5, 0, 0, 10, {160, 620, 0}, 2, 0, 100, 20, white, 10, {0.0f, -130.0f, 0.1f}},
-        {5, 10, 0, 40, {160, 620, 300}, 3, 0, 50, 20, white, 40, {0.0f, -130.0f, 2.5f}},
-        {5, 4, 90, 15, {400, 0, 0}, 1, 0, 110, 50, white, 15, {40.0f, -2.0f, 0.0f}},
-        {5, 6, 90, 15, {400, 0, 0}, 1, 0, 20, 30, white, 15, {40.0f, -2.0f, 0.0f}},
-        {5, 12, 180, 15, {400, 0, 0}, 1, 0, 70, 50, {0.1f, 0.1f, 1.0f}, 15, {40.0f, 0.0f, 4.0f}},
-        {5, 3, 0, 15, {27, 61, 0}, 2, 0, 36, 20, white, 15, {0.0f, 0.0f, 42.0f}},
-        {6, 2, 0, 15, {}, 0, 0, 30, 50, {0.5f, 0.5f, 0.5f}, 20, {22.5f, 0.0f, 0.0f}},
-        {7, 0, 0, 15, {}, 0, 0, 20, 18, white, 15, {0.0f, 0.0f, 30.0f}},
-        {8, 1, 0, 15, {25, 7, 0}, 2, 21, 7, 2, white, 2, {}},
-        {8, 0, 0, 15, {25, 7, 0}, 2, 11, 15, 2, white, 2, {}},
-        {9, 0, 0, 15, {}, 0, 0, 30, 15, {0.2f, 0.2f, 1.0f}, 30, {}},
-        {10, 0, 0, 15, {}, 0, 40, 2, 50, white, 60, {}},
-        {10, 1, 0, 15, {}, 0, 40, 2, 50, {0.35f, 0.1f, 1.0f}, 60, {}},
-        {11, 0, 0, 15, {}, 0, 40, 2, 50, white, 60, {}},
-        {11, 1, 0, 15, {}, 0, 40, 2, 50, {0.0f, 0.3f, 1.0f}, 60, {}},
+        {JointKind::Bolt, BoltSweepSpark, 0, 15, {}, 0, 10, 5, 10, {0.5f, 0.5f, 1.0f}, 15, {}},
+        {JointKind::Bolt, BoltArc, 0, 15, {}, 0, 5, 1, 3, {0.5f, 0.5f, 1.0f}, 15, {}},
+        {JointKind::Bolt, BoltSplit, 0, 15, {13, 21, 0}, 2, 23, 13, 50, white, 15, {}},
+        {JointKind::Bolt, BoltRed, 0, 15, {}, 0, 50, 2, 50, {1.0f, 0.1f, 0.0f}, 15, {}},
+        {JointKind::Bolt, BoltHoming, 0, 15, {}, 0, 50, 2, 50, white, 15, {}},
+        {JointKind::Spirit, SpiritSpeedingFlare, 0, 15, {}, 0, 50, 20, 3, {0.5f, 0.5f, 0.5f}, 15, {}},
+        {JointKind::Spirit, SpiritWanderingFlare, 0, 15, {}, 0, 140, 49, 10, {1.0f, 0.5f, 0.1f}, 15, {}},
+        {JointKind::Spirit, SpiritDark, 0, 15, {}, 0, 70, 49, 6, white, 15, {}},
+        {JointKind::Energy, EnergyBall, 0, 15, {}, 0, 3, 120, 8, {0.4f, 0.3f, 0.2f}, 15, {}},
+        {JointKind::Energy, EnergyBallCounterTurn, 0, 15, {}, 0, 3, 120, 8, {0.1f, 0.1f, 0.5f}, 15, {}},
+        {JointKind::Energy, EnergyBeam, 0, 15, {}, 0, 0, 999999, 10, {0.5f, 0.1f, 1.0f}, 15, {}},
+        {JointKind::Orbit, OrbitConvergingSpirit, 0, 15, {}, 0, 0, 20, 5, {1.0f, 0.3f, 0.3f}, 15, {}},
+        {JointKind::Orbit, OrbitStateFlag, 0, 15, {}, 0, 0, 999999, 30, {0.4f, 0.8f, 0.2f}, 15, {}},
+        {JointKind::Orbit, OrbitSoulBarrier, 0, 15, {}, 0, 0, 999999, 30, white, 15, {}},
+        {JointKind::Streak, StreakFlare, 0, 15, {}, 0, 0, 12, 4, {1.0f, 1.0f, 0.5f}, 15, {}},
+        {JointKind::Streak, StreakBlue, 0, 15, {}, 0, 0, 12, 2, white, 15, {}},
+        {JointKind::FlareSpark, FlareRiser, 0, 10, {160, 620, 0}, 2, 0, 100, 20, white, 10, {0.0f, -130.0f, 0.1f}},
+        {JointKind::FlareSpark, FlareSinker, 0, 40, {160, 620, 300}, 3, 0, 50, 20, white, 40, {0.0f, -130.0f, 2.5f}},
+        {JointKind::FlareSpark, FlareLoop, 90, 15, {400, 0, 0}, 1, 0, 110, 50, white, 15, {40.0f, -2.0f, 0.0f}},
+        {JointKind::FlareSpark, FlareSpiral, 90, 15, {400, 0, 0}, 1, 0, 20, 30, white, 15, {40.0f, -2.0f, 0.0f}},
+        {JointKind::FlareSpark,
+         FlareSinkingLoop,
+         180,
+         15,
+         {400, 0, 0},
+         1,
+         0,
+         70,
+         50,
+         {0.1f, 0.1f, 1.0f},
+         15,
+         {40.0f, 0.0f, 4.0f}},
+        {JointKind::FlareSpark, 3, 0, 15, {27, 61, 0}, 2, 0, 36, 20, white, 15, {0.0f, 0.0f, 42.0f}},
+        {JointKind::Spiral, 2, 0, 15, {}, 0, 0, 30, 50, {0.5f, 0.5f, 0.5f}, 20, {22.5f, 0.0f, 0.0f}},
+        {JointKind::Sweep, 0, 0, 15, {}, 0, 0, 20, 18, white, 15, {0.0f, 0.0f, 30.0f}},
+        {JointKind::Spark, SparkFading, 0, 15, {25, 7, 0}, 2, 21, 7, 2, white, 2, {}},
+        {JointKind::Spark, SparkPlain, 0, 15, {25, 7, 0}, 2, 11, 15, 2, white, 2, {}},
+        {JointKind::ConvergingFlare, 0, 0, 15, {}, 0, 0, 30, 15, {0.2f, 0.2f, 1.0f}, 30, {}},
+        {JointKind::WanderingBolt, WanderingWhite, 0, 15, {}, 0, 40, 2, 50, white, 60, {}},
+        {JointKind::WanderingBolt, WanderingRed, 0, 15, {}, 0, 40, 2, 50, {0.35f, 0.1f, 1.0f}, 60, {}},
+        {JointKind::WanderingBlueBolt, WanderingWhite, 0, 15, {}, 0, 40, 2, 50, white, 60, {}},
+        {JointKind::WanderingBlueBolt, WanderingDeepBlue, 0, 15, {}, 0, 40, 2, 50, {0.0f, 0.3f, 1.0f}, 60, {}},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " subtype " << c.subtype);
+        SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(c.kind) << " subtype " << c.subtype);
         Joints joints;
         std::mt19937 engine = test::scriptedEngine({c.draws[0], c.draws[1], c.draws[2]});
         const std::mt19937 start = engine;
@@ -293,21 +310,21 @@ TEST(Joints, RemoveTakesOnlyTheOwnersJointsOfThatKindAndSubtype)
     JointRig rig;
     rig.fake.characters[3] = Vec3{};
     rig.fake.characters[4] = Vec3{};
-    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
-    rig.spawn(3, 4, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
-    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(4));
+    rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
+    rig.spawn(JointKind::Orbit, OrbitStateFlag, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
+    rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{}, 10.0f, ownedBy(4));
     rig.tick();
-    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f);             // no owner
-    rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(3)); // still pending
-    rig.spawn(3, 4, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
-    rig.joints.remove(3, 0, 3);
+    rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{}, 10.0f);             // no owner
+    rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{}, 10.0f, ownedBy(3)); // still pending
+    rig.spawn(JointKind::Orbit, OrbitStateFlag, Vec3{}, Vec3{}, 10.0f, ownedBy(3));
+    rig.joints.remove(JointKind::Orbit, OrbitSoulBarrier, 3);
     ASSERT_EQ(rig.joints.active.size(), 2u);
     EXPECT_EQ(rig.joints.active[0].id, 1);
     EXPECT_EQ(rig.joints.active[1].id, 2);
     ASSERT_EQ(rig.joints.pending.size(), 2u);
     EXPECT_EQ(rig.joints.pending[0].id, 3);
     EXPECT_EQ(rig.joints.pending[1].id, 5);
-    rig.joints.remove(9, 9, 3); // nothing matches
+    rig.joints.remove(JointKind::ConvergingFlare, 9, 3); // nothing matches
     EXPECT_EQ(rig.joints.active.size(), 2u);
     EXPECT_EQ(rig.joints.pending.size(), 2u);
 }
@@ -326,14 +343,14 @@ TEST(Joints, SteerTowardsTurnsByAtMostTheStep)
 TEST(JointTick, SpawnedDuringAStepIsActiveButMovesNextTick)
 {
     JointRig rig;
-    const Vec3 firstHead = rig.spawn(7, 0, Vec3{}, Vec3{}, 30.0f).position;
+    const Vec3 firstHead = rig.spawn(JointKind::Sweep, 0, Vec3{}, Vec3{}, 30.0f).position;
     rig.tick();
     EXPECT_EQ(rig.joints.nextId, 17);
     ASSERT_EQ(rig.joints.active.size(), 17u);
     EXPECT_TRUE(rig.joints.pending.empty());
     const Joint spark = rig.joints.active[1];
-    EXPECT_EQ(spark.kind, 0);
-    EXPECT_EQ(spark.subtype, 3);
+    EXPECT_EQ(spark.kind, JointKind::Bolt);
+    EXPECT_EQ(spark.subtype, BoltSweepSpark);
     EXPECT_EQ(spark.position, firstHead);         // spawned at the sweep's first head...
     EXPECT_EQ(spark.previousPosition, firstHead); // ...and not stepped yet
     EXPECT_EQ(spark.tail.size(), 1u);
@@ -345,7 +362,7 @@ TEST(JointTick, SpawnedDuringAStepIsActiveButMovesNextTick)
 TEST(JointTick, SweepAddsEightEightTwoQuadsAndTwoSparksEach)
 {
     JointRig rig;
-    Joint& sweep = rig.spawn(7, 0, Vec3{}, Vec3{}, 30.0f);
+    Joint& sweep = rig.spawn(JointKind::Sweep, 0, Vec3{}, Vec3{}, 30.0f);
     sweep.sendsHits = true;
     const std::int32_t expectedQuads[] = {8, 8, 2, 0};
     std::int32_t ids = 1;
@@ -354,7 +371,7 @@ TEST(JointTick, SweepAddsEightEightTwoQuadsAndTwoSparksEach)
         rig.tick();
         ids += 2 * quads;
         const Joint& s = rig.joints.active[0];
-        ASSERT_EQ(s.kind, 7);
+        ASSERT_EQ(s.kind, JointKind::Sweep);
         EXPECT_EQ(s.quadsAdded, quads);
         EXPECT_EQ(rig.joints.nextId, ids);
         // Every quad is centred on the radius-180 circle around the spawn point.
@@ -373,7 +390,7 @@ TEST(JointTick, SweepStepsElevenDegreesBackFromThirtyAhead)
     // Spawned facing 0, the sweep's quads stand on the radius-180 circle at headings 30, 19, 8, ... one per
     // sub-step, 18 in all over three steps; the tail holds them newest first.
     JointRig rig;
-    rig.spawn(7, 0, Vec3{}, Vec3{}, 30.0f);
+    rig.spawn(JointKind::Sweep, 0, Vec3{}, Vec3{}, 30.0f);
     for (int step = 0; step < 3; ++step)
     {
         rig.tick();
@@ -395,24 +412,74 @@ TEST(JointTick, BoltCallsSparksOnArrivalOnlyAtWidthFifty)
     for (const float width : {50.0f, 49.0f})
     {
         JointRig rig;
-        rig.spawn(0, 4, Vec3{}, Vec3{30.0f, 0.0f, 0.0f}, width);
+        rig.spawn(JointKind::Bolt, 4, Vec3{}, Vec3{30.0f, 0.0f, 0.0f}, width);
         rig.tick();
         EXPECT_EQ(rig.fake.sparks.size(), width == 50.0f ? 1u : 0u) << width;
         EXPECT_TRUE(rig.fake.lights.empty());
         EXPECT_EQ(rig.joints.active[0].quadsAdded, 2); // the arriving sub-step, then the common tail
     }
     JointRig far;
-    far.spawn(0, 0, Vec3{}, Vec3{5000.0f, 0.0f, 0.0f}, 50.0f);
+    far.spawn(JointKind::Bolt, BoltHoming, Vec3{}, Vec3{5000.0f, 0.0f, 0.0f}, 50.0f);
     far.tick();
     EXPECT_TRUE(far.fake.sparks.empty());
     EXPECT_EQ(far.fake.lights.size(), 50u); // every sub-step lights the ground
     EXPECT_EQ(far.joints.active[0].tail.size(), 50u);
 }
 
+// Only the plain homing bolt of width 50 splits where it arrives, and only in the first half of each second of the
+// scene clock: not the red bolt, nor a bolt of another width.
+TEST(JointTick, OnlyTheWidthFiftyHomingBoltSplitsInTheFirstHalfSecond)
+{
+    struct Case
+    {
+        std::int32_t subtype;
+        float width;
+        float clockMs;
+        bool splits;
+    };
+    for (const Case& c : {Case{BoltHoming, 50.0f, 0.0f, true}, Case{BoltHoming, 50.0f, 1499.0f, true},
+                          Case{BoltHoming, 50.0f, 500.0f, false}, Case{BoltHoming, 50.0f, 999.0f, false},
+                          Case{BoltHoming, 49.0f, 0.0f, false}, Case{BoltHoming, 51.0f, 0.0f, false},
+                          Case{BoltRed, 50.0f, 0.0f, false}, Case{BoltSplit, 50.0f, 0.0f, false}})
+    {
+        SCOPED_TRACE(::testing::Message() << "subtype " << c.subtype << " width " << c.width << " at " << c.clockMs);
+        JointRig rig;
+        // Sixty-four arrivals: a one-in-sixteen split shows in some of them.
+        for (int i = 0; i < 64; ++i)
+        {
+            rig.spawn(JointKind::Bolt, c.subtype, Vec3{}, Vec3{30.0f, 0.0f, 0.0f}, c.width);
+        }
+        rig.joints.tick(rig.fake.record(c.clockMs), rig.engine);
+        const auto splits =
+            std::count_if(rig.joints.active.begin() + 64, rig.joints.active.end(),
+                          [](const Joint& j) { return j.kind == JointKind::Bolt && j.subtype == BoltSplit; });
+        EXPECT_EQ(rig.joints.active.size(), static_cast<std::size_t>(64 + splits));
+        EXPECT_EQ(splits > 0, c.splits) << splits;
+    }
+}
+
+// The fading spark speeds up and dims every step; the plain one keeps its speed and colour.
+TEST(JointTick, TheFadingSparkFadesAndThePlainOneDoesNot)
+{
+    JointRig rig;
+    const float fadingSpeed = rig.spawn(JointKind::Spark, SparkFading, Vec3{}, Vec3{}, 5.0f).speed;
+    const float plainSpeed = rig.spawn(JointKind::Spark, SparkPlain, Vec3{}, Vec3{}, 5.0f).speed;
+    rig.tick();
+    rig.tick();
+    ASSERT_EQ(rig.joints.active.size(), 2u);
+    const Joint& fading = rig.joints.active[0];
+    const Joint& plain = rig.joints.active[1];
+    EXPECT_FLOAT_EQ(fading.speed, fadingSpeed + 0.6f);
+    EXPECT_NEAR(fading.colour.x, 0.71428573f * 0.71428573f, 1e-6f);
+    EXPECT_NEAR(fading.colour.z, 0.71428573f * 0.71428573f, 1e-6f);
+    EXPECT_FLOAT_EQ(plain.speed, plainSpeed);
+    EXPECT_EQ(plain.colour, (Vec3{1.0f, 1.0f, 1.0f}));
+}
+
 TEST(JointTick, SpiritFeedsTheLaserAndDarkensTheGround)
 {
     JointRig rig;
-    rig.spawn(1, 0, Vec3{0.0f, 0.0f, 200.0f}, Vec3{1000.0f, 0.0f, 200.0f}, 80.0f);
+    rig.spawn(JointKind::Spirit, SpiritDark, Vec3{0.0f, 0.0f, 200.0f}, Vec3{1000.0f, 0.0f, 200.0f}, 80.0f);
     for (int step = 0; step < 3; ++step)
     {
         rig.tick();
@@ -432,7 +499,7 @@ TEST(JointTick, EnergyBallRisesThenHomesAndBurstsOnArrival)
 {
     JointRig rig;
     rig.fake.characters[8] = Vec3{600.0f, 0.0f, 0.0f};
-    rig.spawn(2, 0, Vec3{}, Vec3{}, 20.0f, ownedBy(8));
+    rig.spawn(JointKind::Energy, EnergyBall, Vec3{}, Vec3{}, 20.0f, ownedBy(8));
     float z = 0.0f;
     int rising = 0;
     while (rig.joints.active.empty() || rig.joints.active[0].life >= 100)
@@ -490,7 +557,7 @@ TEST(JointTick, EnergyBallSlowsOnlyWhenTurningCloseInAtSpeedTwenty)
     {
         SCOPED_TRACE(c.name);
         JointRig rig;
-        Joint& ball = rig.spawn(2, 0, Vec3{}, c.anchor, 20.0f);
+        Joint& ball = rig.spawn(JointKind::Energy, EnergyBall, Vec3{}, c.anchor, 20.0f);
         ball.life = 99;
         ball.speed = c.speed;
         rig.tick();
@@ -501,7 +568,7 @@ TEST(JointTick, EnergyBallSlowsOnlyWhenTurningCloseInAtSpeedTwenty)
     }
     // Within 35 it bursts and ends.
     JointRig rig;
-    Joint& ball = rig.spawn(2, 0, Vec3{}, Vec3{30.0f, 0.0f, 0.0f}, 20.0f);
+    Joint& ball = rig.spawn(JointKind::Energy, EnergyBall, Vec3{}, Vec3{30.0f, 0.0f, 0.0f}, 20.0f);
     ball.life = 99;
     ball.speed = 15.0f;
     rig.tick();
@@ -527,10 +594,10 @@ TEST(JointTick, OrbitAndConvergingFlarePlaces)
         JointRig rig;
         for (int i = 0; i < c.extraSpawns; ++i)
         {
-            rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).life = -5;
+            rig.spawn(JointKind::Spark, SparkPlain, Vec3{}, Vec3{}, 1.0f).life = -5;
         }
         rig.fake.characters[5] = Vec3{100.0f, 100.0f, 0.0f};
-        rig.spawn(3, 0, Vec3{}, Vec3{100.0f, 100.0f, 10.0f}, 10.0f, ownedBy(5));
+        rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{100.0f, 100.0f, 10.0f}, 10.0f, ownedBy(5));
         rig.tick(c.step);
         ASSERT_EQ(rig.joints.active.size(), 1u);
         const Vec3 at = rig.joints.active[0].position;
@@ -551,10 +618,10 @@ TEST(JointTick, OrbitAndConvergingFlarePlaces)
         JointRig rig;
         for (int i = 0; i < c.extraSpawns; ++i)
         {
-            rig.spawn(8, 0, Vec3{}, Vec3{}, 1.0f).life = -5;
+            rig.spawn(JointKind::Spark, SparkPlain, Vec3{}, Vec3{}, 1.0f).life = -5;
         }
         rig.fake.effects[12] = Vec3{500.0f, 0.0f, 0.0f};
-        rig.spawn(9, 0, Vec3{}, Vec3{100.0f, 200.0f, 300.0f}, 30.0f, following(12)).life = 12;
+        rig.spawn(JointKind::ConvergingFlare, 0, Vec3{}, Vec3{100.0f, 200.0f, 300.0f}, 30.0f, following(12)).life = 12;
         rig.tick(40);
         ASSERT_EQ(rig.joints.active.size(), 1u);
         const Vec3 at = rig.joints.active[0].position;
@@ -568,7 +635,7 @@ TEST(JointTick, OrbitCarriesItsTailWithTheOwnerAndEndsWhenTheOwnerLeaves)
 {
     JointRig rig;
     rig.fake.characters[5] = Vec3{100.0f, 100.0f, 0.0f};
-    rig.spawn(3, 0, Vec3{}, Vec3{100.0f, 100.0f, 10.0f}, 10.0f, ownedBy(5));
+    rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{100.0f, 100.0f, 10.0f}, 10.0f, ownedBy(5));
     for (int step = 1; step <= 3; ++step)
     {
         rig.tick(step);
@@ -594,7 +661,7 @@ TEST(JointTick, OrbitCarriesItsTailWithTheOwnerAndEndsWhenTheOwnerLeaves)
 TEST(JointTick, StreakFlaresOnlyInItsLastTenSteps)
 {
     JointRig rig;
-    rig.spawn(4, 6, Vec3{}, Vec3{7.0f, 8.0f, 9.0f}, 10.0f);
+    rig.spawn(JointKind::Streak, StreakFlare, Vec3{}, Vec3{7.0f, 8.0f, 9.0f}, 10.0f);
     for (int lifeAtStart = 12; lifeAtStart >= 1; --lifeAtStart)
     {
         rig.tick();
@@ -615,7 +682,7 @@ TEST(JointTick, StreakFlaresOnlyInItsLastTenSteps)
 TEST(JointTick, LoopingSparksRunSubStepsToTheNextMultipleOfTwelve)
 {
     JointRig rig;
-    rig.spawn(5, 4, Vec3{}, Vec3{}, 10.0f);
+    rig.spawn(JointKind::FlareSpark, FlareLoop, Vec3{}, Vec3{}, 10.0f);
     rig.tick();
     EXPECT_EQ(rig.joints.active[0].life, 108);
     EXPECT_EQ(rig.joints.active[0].quadsAdded, 2);
@@ -627,7 +694,7 @@ TEST(JointTick, LoopingSparksRunSubStepsToTheNextMultipleOfTwelve)
 TEST(JointTick, RiserClimbsItsOwnRateEveryStep)
 {
     JointRig rig;
-    const float climb = rig.spawn(5, 0, Vec3{}, Vec3{}, 40.0f).motion.z;
+    const float climb = rig.spawn(JointKind::FlareSpark, FlareRiser, Vec3{}, Vec3{}, 40.0f).motion.z;
     for (int step = 1; step <= 51; ++step)
     {
         rig.tick();
@@ -645,7 +712,7 @@ TEST(JointTick, RiserClimbsItsOwnRateEveryStep)
 TEST(JointTick, RiserOfASmallWidthTurnsOnTheOwnersAction)
 {
     JointRig rig;
-    rig.spawn(5, 0, Vec3{}, Vec3{}, 5.0f, ownedBy(1));
+    rig.spawn(JointKind::FlareSpark, FlareRiser, Vec3{}, Vec3{}, 5.0f, ownedBy(1));
     JointWorld world = rig.fake.record();
     world.action = [](std::uint16_t) { return std::optional<std::int32_t>(20); };
     rig.joints.tick(world, rig.engine);
@@ -657,7 +724,7 @@ TEST(JointTick, SpiralFollowsItsEffectOrEndsAboveItsAnchor)
 {
     JointRig rig;
     rig.fake.frames[4] = EffectFrame{Vec3{300.0f, 0.0f, 0.0f}, Vec3{}, Vec3{}};
-    rig.spawn(6, 1, Vec3{}, Vec3{}, 10.0f, following(4));
+    rig.spawn(JointKind::Spiral, 1, Vec3{}, Vec3{}, 10.0f, following(4));
     rig.tick();
     const Joint& spiral = rig.joints.active[0];
     EXPECT_EQ(spiral.anchor, (Vec3{300.0f, 0.0f, 0.0f}));
@@ -671,7 +738,7 @@ TEST(JointTick, SpiralFollowsItsEffectOrEndsAboveItsAnchor)
     // An empty frame slot counts as a missing effect.
     JointRig lone;
     lone.fake.frames[4] = EffectFrame{};
-    lone.spawn(6, 0, Vec3{}, Vec3{}, 10.0f, following(4));
+    lone.spawn(JointKind::Spiral, 0, Vec3{}, Vec3{}, 10.0f, following(4));
     lone.tick(0, false);
     EXPECT_TRUE(lone.joints.active.empty());
 }
@@ -679,7 +746,7 @@ TEST(JointTick, SpiralFollowsItsEffectOrEndsAboveItsAnchor)
 TEST(JointTick, SpiralWithoutEffectEndsAboveItsAnchorWithoutAQuad)
 {
     JointRig rig;
-    Joint spiral = rig.spawn(6, 0, Vec3{}, Vec3{1.0f, 2.0f, 3.0f}, 10.0f, following(4));
+    Joint spiral = rig.spawn(JointKind::Spiral, 0, Vec3{}, Vec3{1.0f, 2.0f, 3.0f}, 10.0f, following(4));
     rig.joints.step(spiral, rig.fake.record(), rig.engine);
     EXPECT_EQ(spiral.life, -1);
     EXPECT_EQ(spiral.position, (Vec3{1.0f, 2.0f, 53.0f}));
@@ -693,7 +760,7 @@ TEST(JointTick, ConvergingFlareRetargetsOnlyWhenAsked)
     {
         JointRig rig;
         rig.fake.effects[12] = Vec3{500.0f, 0.0f, 0.0f};
-        rig.spawn(9, 0, Vec3{}, Vec3{}, 30.0f, following(12)).retargets = retargets;
+        rig.spawn(JointKind::ConvergingFlare, 0, Vec3{}, Vec3{}, 30.0f, following(12)).retargets = retargets;
         rig.tick(3);
         ASSERT_EQ(rig.fake.retargets.size(), retargets ? 1u : 0u);
         if (retargets)
@@ -714,7 +781,8 @@ TEST(JointTick, WanderingBoltsStopNearTheirAnchorAndBurstOnlyWhenFilled)
         JointRig rig;
         for (int i = 0; i < 40; ++i)
         {
-            rig.spawn(10 + i % 2, 0, Vec3{}, Vec3{40.0f, 0.0f, 0.0f}, 60.0f); // within 80 after the first move
+            rig.spawn(i % 2 == 0 ? JointKind::WanderingBolt : JointKind::WanderingBlueBolt, WanderingWhite, Vec3{},
+                      Vec3{40.0f, 0.0f, 0.0f}, 60.0f); // within 80 after the first move
         }
         rig.tick(0, filled);
         EXPECT_TRUE(rig.fake.lights.empty());
@@ -733,7 +801,7 @@ TEST(JointTick, WanderingBoltsStopNearTheirAnchorAndBurstOnlyWhenFilled)
         }
     }
     JointRig far;
-    far.spawn(11, 0, Vec3{}, Vec3{5000.0f, 0.0f, 0.0f}, 60.0f);
+    far.spawn(JointKind::WanderingBlueBolt, WanderingWhite, Vec3{}, Vec3{5000.0f, 0.0f, 0.0f}, 60.0f);
     far.tick();
     ASSERT_EQ(far.fake.lights.size(), 50u);
     EXPECT_EQ(far.fake.lights[0].colour.x, 0.0f);
@@ -746,7 +814,7 @@ TEST(JointTick, MoreThanFiveHundredActiveAreCutToTheFirst)
     rig.fake.characters[1] = Vec3{};
     for (int i = 0; i < 600; ++i)
     {
-        rig.spawn(3, 0, Vec3{}, Vec3{}, 10.0f, ownedBy(1));
+        rig.spawn(JointKind::Orbit, OrbitSoulBarrier, Vec3{}, Vec3{}, 10.0f, ownedBy(1));
     }
     rig.tick();
     ASSERT_EQ(rig.joints.active.size(), 500u);
@@ -759,7 +827,7 @@ TEST(JointTick, MoreThanFiveHundredActiveAreCutToTheFirst)
 TEST(JointTick, UnknownKindsOnlyMoveGrowAndExpire)
 {
     JointRig rig;
-    Joint& odd = rig.spawn(77, 0, Vec3{}, Vec3{}, 10.0f);
+    Joint& odd = rig.spawn(static_cast<JointKind>(77), 0, Vec3{}, Vec3{}, 10.0f);
     odd.speed = 10.0f;
     odd.life = 1;
     rig.tick();

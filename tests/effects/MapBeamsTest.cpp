@@ -51,7 +51,7 @@ TEST(MapBeams, SlotsRunOutAtFiveHundredAndFreedSlotsComeBack)
         ASSERT_NE(beam, nullptr);
         EXPECT_EQ(beam->slot, i);
     }
-    EXPECT_EQ(addMapBeam(list, BeamObjectBolt, Vec3{}, Vec3{}, 10.0f), nullptr);
+    EXPECT_EQ(addMapBeam(list, MapBeamType::ObjectBolt, Vec3{}, Vec3{}, 10.0f), nullptr);
     std::mt19937 engine(1);
     EXPECT_EQ(addSkyBolt(list, Vec3{}, Vec3{}, 10.0f, engine), nullptr);
     EXPECT_EQ(list.size(), 500u);
@@ -78,7 +78,7 @@ TEST(MapBeams, ANewBeamTakesTheLowestFreeSlotFarFromFull)
     ASSERT_EQ(rig.list.size(), 4u);
     for (const int expected : {1, 4, 6})
     {
-        const MapBeam* beam = addMapBeam(rig.list, BeamObjectBolt, Vec3{}, Vec3{}, 10.0f);
+        const MapBeam* beam = addMapBeam(rig.list, MapBeamType::ObjectBolt, Vec3{}, Vec3{}, 10.0f);
         ASSERT_NE(beam, nullptr);
         EXPECT_EQ(beam->slot, expected);
     }

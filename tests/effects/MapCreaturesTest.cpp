@@ -73,7 +73,7 @@ TEST(MapCreatures, StormMapFillsFlyersOneATickThenSpiritsWithChains)
     EXPECT_EQ(rig.creatures.flying[3].kind, 2);
     EXPECT_EQ(rig.creatures.flying[4].kind, 2);
     ASSERT_EQ(rig.beams.size(), 2u);
-    EXPECT_EQ(rig.beams[0].type, BeamSpiritChain);
+    EXPECT_EQ(rig.beams[0].type, MapBeamType::SpiritChain);
     EXPECT_EQ(rig.beams[0].owner, 3);
     EXPECT_EQ(rig.beams[1].owner, 4);
     EXPECT_EQ(rig.creatures.slotPosition(3), std::optional<Vec3>(rig.creatures.flying[3].position));

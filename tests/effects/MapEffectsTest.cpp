@@ -184,11 +184,11 @@ TEST(MapEffects, WithoutSkillsNoBeamsCloudOrGlowsButCreaturesAndPuffs)
     for (int i = 0; i < 5000 && !found; ++i)
     {
         rig.tick();
-        found = rig.hasBeam(BeamSkyBolt, 2) && !rig.effects.sky.glows.empty() && rig.effects.sky.flashTimer > 0 &&
-                !rig.effects.sky.puffs.empty();
+        found = rig.hasBeam(MapBeamType::SkyBolt, 2) && !rig.effects.sky.glows.empty() &&
+                rig.effects.sky.flashTimer > 0 && !rig.effects.sky.puffs.empty();
     }
     ASSERT_TRUE(found);
-    EXPECT_TRUE(rig.hasBeam(BeamObjectBolt)); // the struck object's bolts, shown once they regrow
+    EXPECT_TRUE(rig.hasBeam(MapBeamType::ObjectBolt)); // the struck object's bolts, shown once they regrow
 
     rig.draw(false, true, true);
     EXPECT_GT(rig.batch.quadCount(), 0);

@@ -205,14 +205,14 @@ protected:
             for (const SkillEffect& effect : *list)
             {
                 e.add(effect.id);
-                e.add(effect.kind);
+                e.add(static_cast<std::int32_t>(effect.kind));
                 e.add(effect.life);
                 e.add(effect.position);
             }
         Checksum j;
         for (const Joint& joint : joints.active)
         {
-            j.add(joint.kind);
+            j.add(static_cast<std::int32_t>(joint.kind));
             j.add(joint.subtype);
             j.add(joint.life);
             j.add(joint.position);

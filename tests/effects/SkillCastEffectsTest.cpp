@@ -63,7 +63,7 @@ TEST(SkillCasts, NeedsOfTheTargetAndTheCell)
     seen.aimAt(kCasterAt + Vec3{300, 0, 0});
     seen.spawn();
     ASSERT_EQ(seen.fx.pending.size(), 1u);
-    EXPECT_EQ(seen.fx.pending[0].kind, 1);
+    EXPECT_EQ(seen.fx.pending[0].kind, SkillEffectKind::FireBall);
     EXPECT_FLOAT_EQ(seen.fx.pending[0].angles.z, 90.0f); // towards +x
     EXPECT_EQ(seen.fx.pending[0].characterKey, kTarget);
     EXPECT_EQ(seen.sounds, (std::vector<std::string_view>{"Sound/eMeteorite.wav"}));
@@ -72,7 +72,7 @@ TEST(SkillCasts, NeedsOfTheTargetAndTheCell)
     CastScene flames(5, 42.0f);
     flames.spawn();
     ASSERT_EQ(flames.fx.pending.size(), 1u);
-    EXPECT_EQ(flames.fx.pending[0].kind, 8);
+    EXPECT_EQ(flames.fx.pending[0].kind, SkillEffectKind::Flames);
     EXPECT_EQ(flames.fx.pending[0].position, (Vec3{12050.0f, 8050.0f, 42.0f}));
     EXPECT_EQ(flames.fx.pending[0].life, 40);
     EXPECT_EQ(flames.sounds, (std::vector<std::string_view>{"Sound/sFlame.wav"}));
@@ -107,14 +107,14 @@ TEST(SkillCasts, EnergyBallsFanOutOnPairValue18)
     CastScene one(11);
     one.aimAt(kCasterAt + Vec3{0, 300, 0}); // H = 180
     one.spawn();
-    ASSERT_EQ(countKind(one.fx.pending, 3), 1);
+    ASSERT_EQ(countKind(one.fx.pending, SkillEffectKind::MagicBall), 1);
     EXPECT_FLOAT_EQ(one.fx.pending[0].angles.z, 180.0f);
 
     CastScene three(11);
     three.aimAt(kCasterAt + Vec3{0, 300, 0});
     three.pair = {18, 0};
     three.spawn();
-    ASSERT_EQ(countKind(three.fx.pending, 3), 3);
+    ASSERT_EQ(countKind(three.fx.pending, SkillEffectKind::MagicBall), 3);
     EXPECT_FLOAT_EQ(three.fx.pending[0].angles.z, 190.0f);
     EXPECT_FLOAT_EQ(three.fx.pending[1].angles.z, 170.0f);
     EXPECT_FLOAT_EQ(three.fx.pending[2].angles.z, 180.0f);
@@ -133,7 +133,7 @@ TEST(SkillCasts, FallingBlastsDrawTheEngineInOrder)
     std::mt19937 replay = scene.rng;
     Joints replayJoints;
     scene.spawn();
-    ASSERT_EQ(countKind(scene.fx.pending, 16), 2);
+    ASSERT_EQ(countKind(scene.fx.pending, SkillEffectKind::FallingBlast), 2);
     ASSERT_EQ(scene.joints.pending.size(), 2u);
     const Vec3 P{12050.0f, 8050.0f, 0.0f};
     for (std::size_t i = 0; i < 2; ++i)
@@ -153,7 +153,8 @@ TEST(SkillCasts, FallingBlastsDrawTheEngineInOrder)
         EXPECT_EQ(trail.targetEffectId, blast.id);
         EXPECT_TRUE(trail.hasTargetEffect);
         // The joint's own draws come between the two blasts.
-        replayJoints.spawn(2, 5, blast.position, Vec3{0, 20, 0}, JointLink{}, blast.position, 100.0f, replay);
+        replayJoints.spawn(JointKind::Energy, EnergyBeam, blast.position, Vec3{0, 20, 0}, JointLink{}, blast.position,
+                           100.0f, replay);
     }
     EXPECT_EQ(scene.rng, replay);
     EXPECT_EQ(scene.fx.castSerial, 1);
@@ -194,19 +195,19 @@ TEST(SkillCasts, ArrowVolleysByAim)
     atCharacter.cast.leftItem = 129;
     atCharacter.aimAt(kCasterAt + Vec3{0, -500, 0});
     atCharacter.spawn();
-    EXPECT_EQ(countKind(atCharacter.fx.pending, 19), 5);
+    EXPECT_EQ(countKind(atCharacter.fx.pending, SkillEffectKind::Shot), 5);
     EXPECT_EQ(atCharacter.count("Sound/eBow.wav"), 3);
 
     CastScene atCell(24);
     atCell.cast.leftItem = 129;
     atCell.cast.groundCast = true;
     atCell.spawn();
-    EXPECT_EQ(countKind(atCell.fx.pending, 19), 3);
+    EXPECT_EQ(countKind(atCell.fx.pending, SkillEffectKind::Shot), 3);
 
     CastScene ice(51);
     ice.cast.leftItem = 129;
     ice.spawn();
-    EXPECT_EQ(countKind(ice.fx.pending, 19), 2);
+    EXPECT_EQ(countKind(ice.fx.pending, SkillEffectKind::Shot), 2);
     EXPECT_EQ(ice.count("Sound/eIceArrow.wav"), 2);
 }
 
@@ -216,7 +217,7 @@ TEST(SkillCasts, StrikeDelayAndOwnAreaHits)
     strike.cast.hitDelay = 0;
     strike.spawn();
     ASSERT_EQ(strike.fx.pending.size(), 1u);
-    EXPECT_EQ(strike.fx.pending[0].kind, 32);
+    EXPECT_EQ(strike.fx.pending[0].kind, SkillEffectKind::DelayedStrike);
     EXPECT_EQ(strike.fx.pending[0].kindParameter, 1);
     EXPECT_EQ(strike.fx.pending[0].life, 2);
 
@@ -273,7 +274,7 @@ TEST(SkillCasts, RingsBindToTargetOrCaster)
     snow.pair = {12, 0};
     snow.spawn();
     ASSERT_EQ(snow.fx.pending.size(), 1u);
-    EXPECT_EQ(snow.fx.pending[0].kind, 44);
+    EXPECT_EQ(snow.fx.pending[0].kind, SkillEffectKind::Snowball);
     EXPECT_TRUE(snow.sounds.empty());
 }
 

@@ -48,7 +48,7 @@ struct DrawRig
         world.heights.assign(kMapCells, 30.0f);
     }
 
-    SkillEffect& add(std::int32_t kind, std::int32_t life, std::int32_t subtype = 0, bool withModel = true)
+    SkillEffect& add(SkillEffectKind kind, std::int32_t life, std::int32_t subtype = 0, bool withModel = true)
     {
         SkillEffect& e = fx.addEffect(kind, withModel ? model.get() : nullptr, kSpot, Vec3{}, Vec3{1, 1, 1}, subtype);
         e.life = life;
@@ -75,7 +75,7 @@ struct DrawRig
 TEST(SkillEffectDraw, PendingEffectsShowAsTheyAreUnlessAskedToInterpolate)
 {
     DrawRig rig;
-    SkillEffect& moved = rig.add(7, 10);
+    SkillEffect& moved = rig.add(SkillEffectKind::Shard, 10);
     moved.previousPosition = kSpot - Vec3{100, 0, 0};
     SkillEffect second = moved;
     second.id = 99;
@@ -106,7 +106,7 @@ TEST(SkillEffectDraw, FadedOrHiddenModelsKeepTheirPieces)
                           Case{1.0f, 1.0f, 0, false}, Case{1.0f, 0.0f, -1, true}})
     {
         DrawRig rig;
-        SkillEffect& spark = rig.add(35, 10);
+        SkillEffect& spark = rig.add(SkillEffectKind::CastGlow, 10);
         spark.alpha = c.alpha;
         spark.previousAlpha = c.previousAlpha;
         spark.hiddenMesh = c.hiddenMesh;
@@ -124,7 +124,7 @@ TEST(SkillEffectDraw, SweepAfterimagesShowOnlyOddSubtypes)
     for (const std::int32_t subtype : {-1, 0, 1, 2, 3})
     {
         DrawRig rig;
-        SkillEffect& sweep = rig.add(21, 10, subtype);
+        SkillEffect& sweep = rig.add(SkillEffectKind::SweepTrail, 10, subtype);
         sweep.alpha = 0.5f;
         sweep.previousAlpha = 0.5f;
         const bool shows = subtype == -1 || subtype == 1 || subtype == 3;
@@ -153,7 +153,7 @@ TEST(SkillEffectDraw, GroundRingsBySubtypeAndLife)
                           Case{4, 25, 2.0f, 49}, Case{4, 25, 0.0f, 0}})
     {
         DrawRig rig;
-        SkillEffect& ring = rig.add(26, c.life, c.subtype, false);
+        SkillEffect& ring = rig.add(SkillEffectKind::GroundRing, c.life, c.subtype, false);
         ring.scale = c.scale;
         EXPECT_TRUE(rig.draw(1.0f).empty());
         EXPECT_EQ(rig.batch.quadCount(), c.quads) << c.subtype << " " << c.life;
@@ -161,7 +161,7 @@ TEST(SkillEffectDraw, GroundRingsBySubtypeAndLife)
 
     // Subtype 4 from L' of 5 up: sin((60 - L') x 0.05) + 0.5 in red, half in green.
     DrawRig rig;
-    rig.add(26, 30, 4, false).scale = 1.0f;
+    rig.add(SkillEffectKind::GroundRing, 30, 4, false).scale = 1.0f;
     rig.draw(1.0f);
     const std::uint32_t colour = rig.batch.vertices()[0].colour;
     const float g = std::sin(30.0f * 0.05f) + 0.5f;
@@ -185,7 +185,7 @@ TEST(SkillEffectDraw, GlowRingShrinksFromItsLifeAndFadesInItsLastSevenSteps)
                           Case{1, 2.12f, 49, colourByte(1.0f / 7.0f)}})
     {
         DrawRig rig;
-        rig.add(11, c.life, 0, false);
+        rig.add(SkillEffectKind::MeteorGlow, c.life, 0, false);
         rig.draw(1.0f);
         ASSERT_EQ(rig.batch.quadCount(), c.quads) << c.life;
         const SpriteVertex* first = &rig.batch.vertices()[0];
@@ -198,7 +198,7 @@ TEST(SkillEffectDraw, AnglesTurnTheShortWayRound)
 {
     // A ring turning from 350 to 10 is at 0 halfway, so its decal lies as an unturned one does.
     DrawRig rig;
-    SkillEffect& ring = rig.add(26, 30, 4, false);
+    SkillEffect& ring = rig.add(SkillEffectKind::GroundRing, 30, 4, false);
     ring.scale = 1.0f;
     ring.previousAngles = Vec3{0, 0, 350};
     ring.angles = Vec3{0, 0, 10};
@@ -221,7 +221,7 @@ TEST(SkillEffectDraw, AnglesTurnTheShortWayRound)
 TEST(SkillEffectDraw, ChromeEffectDrawsThreePasses)
 {
     DrawRig rig;
-    SkillEffect& chrome = rig.add(49, 10);
+    SkillEffect& chrome = rig.add(SkillEffectKind::CoffinPiece, 10);
     chrome.lightColour = Vec3{0.2f, 0.2f, 0.2f};
     const auto& items = rig.draw(1.0f);
     ASSERT_EQ(items.size(), 3u);
@@ -241,7 +241,7 @@ TEST(SkillEffectDraw, ChromeEffectDrawsThreePasses)
     // The dark blend flag and the model's tint with the terrain light.
     DrawRig dark;
     dark.world.blendedLight.assign(kMapCells, Vec3{0.25f, 0.25f, 0.25f});
-    SkillEffect& shadow = dark.add(9, 10);
+    SkillEffect& shadow = dark.add(SkillEffectKind::Tornado, 10);
     shadow.blendFlag = true;
     shadow.lightColour = Vec3{0.5f, 0.0f, 0.0f};
     const auto& darkItems = dark.draw(1.0f);
@@ -254,19 +254,19 @@ TEST(SkillEffectDraw, ChromeEffectDrawsThreePasses)
 TEST(SkillEffectDraw, RingBandsFlameAndStains)
 {
     DrawRig rig;
-    rig.add(45, 20, 0, false); // L' = 20: no ground glow yet
+    rig.add(SkillEffectKind::EventRing, 20, 0, false); // L' = 20: no ground glow yet
     rig.draw(1.0f, 900.0f);
     EXPECT_EQ(rig.batch.quadCount(), 24);
     ASSERT_EQ(rig.batch.runs().size(), 1u);
     EXPECT_EQ(rig.batch.runs()[0].texture, &rig.circle);
 
     DrawRig later;
-    later.add(45, 10, 0, false);
+    later.add(SkillEffectKind::EventRing, 10, 0, false);
     later.draw(1.0f);
     EXPECT_EQ(later.batch.quadCount(), 24 + 25);
 
     DrawRig flame;
-    flame.add(8, 10, 0, false);
+    flame.add(SkillEffectKind::Flames, 10, 0, false);
     flame.draw(1.0f, 1002.0f); // (1002 mod 4 + 8) x 0.1 = 1.0
     EXPECT_EQ(flame.batch.quadCount(), 49);
     EXPECT_EQ(flame.batch.vertices()[0].colour, 0xFFFFFFFFu);
@@ -290,7 +290,7 @@ TEST(SkillEffectDraw, RingBandsFlameAndStains)
 TEST(SkillEffectDraw, ArrowTrailsSitOneStepBehind)
 {
     DrawRig rig;
-    SkillEffect& arrow = rig.add(19, 10);
+    SkillEffect& arrow = rig.add(SkillEffectKind::Shot, 10);
     arrow.arrowKind = 13;
     arrow.previousPosition = kSpot - Vec3{0, 70, 0};
     rig.activate();
@@ -304,7 +304,7 @@ TEST(SkillEffectDraw, ArrowTrailsSitOneStepBehind)
     EXPECT_FLOAT_EQ(rig.sprites[0].b, 1.0f);
 
     DrawRig plain;
-    plain.add(19, 10).arrowKind = 1;
+    plain.add(SkillEffectKind::Shot, 10).arrowKind = 1;
     plain.draw(1.0f);
     EXPECT_TRUE(plain.sprites.empty());
 }

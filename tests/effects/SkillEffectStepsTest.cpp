@@ -26,7 +26,7 @@ TEST(SkillSteps, MeteorBurstsOnItsNinthStep)
 {
     StepScene scene(30.0f);
     SkillEffects fx;
-    SkillEffect& meteor = addAt(fx, 2, kSpot + Vec3{0, 0, 430.0f}, 40);
+    SkillEffect& meteor = addAt(fx, SkillEffectKind::Meteor, kSpot + Vec3{0, 0, 430.0f}, 40);
     meteor.velocity = Vec3{0.0f, 0.0f, -50.0f};
     const std::int32_t id = meteor.id;
     for (int step = 1; step <= 8; ++step)
@@ -43,7 +43,7 @@ TEST(SkillSteps, MeteorBurstsOnItsNinthStep)
     ASSERT_EQ(fx.pending.size(), 6u);
     for (const SkillEffect& shard : fx.pending)
     {
-        EXPECT_EQ(shard.kind, 7);
+        EXPECT_EQ(shard.kind, SkillEffectKind::Shard);
         EXPECT_EQ(shard.subtype, 0);
         EXPECT_EQ(shard.position.z, 30.0f);
     }
@@ -54,11 +54,11 @@ TEST(SkillSteps, ShardBouncesAndMovesTwice)
 {
     StepScene scene;
     SkillEffects fx;
-    SkillEffect& falling = addAt(fx, 7, kSpot + Vec3{0, 0, 5.0f}, 30);
+    SkillEffect& falling = addAt(fx, SkillEffectKind::Shard, kSpot + Vec3{0, 0, 5.0f}, 30);
     falling.verticalSpeed = -10.0f;
     falling.scale = 1.0f;
     falling.noTrail = true;
-    SkillEffect& flying = addAt(fx, 7, kSpot + Vec3{0, 0, 500.0f}, 30);
+    SkillEffect& flying = addAt(fx, SkillEffectKind::Shard, kSpot + Vec3{0, 0, 500.0f}, 30);
     flying.velocity = Vec3{10.0f, 0.0f, 0.0f};
     flying.scale = 0.5f;
     fx.tick(scene.record());
@@ -79,7 +79,7 @@ TEST(SkillSteps, LightRowsAndPillars)
     {
         StepScene scene;
         SkillEffects fx;
-        SkillEffect& row = addAt(fx, 15, kSpot, 20);
+        SkillEffect& row = addAt(fx, SkillEffectKind::FlashBeam, kSpot, 20);
         row.velocity = Vec3{100.0f, 0.0f, 0.0f};
         row.lightColour = Vec3{0.5f, 0.7f, 1.0f};
         fx.tick(scene.record());
@@ -92,7 +92,7 @@ TEST(SkillSteps, LightRowsAndPillars)
     {
         StepScene scene;
         SkillEffects fx;
-        addAt(fx, 18, kSpot, 10);
+        addAt(fx, SkillEffectKind::LightPillar, kSpot, 10);
         fx.tick(scene.record());
         const auto& all = scene.particles.particles();
         ASSERT_EQ(all.size(), 18u);
@@ -112,7 +112,7 @@ TEST(SkillSteps, SinkingCloudGrowsFastThenSlowly)
     // and 1) with its brightness at life / 30.
     StepScene scene;
     SkillEffects fx;
-    addAt(fx, 24, kSpot + Vec3{0, 0, 100.0f}, 30).scale = 0.9f;
+    addAt(fx, SkillEffectKind::Flashing, kSpot + Vec3{0, 0, 100.0f}, 30).scale = 0.9f;
     struct Expected
     {
         float scale, x, z, brightness;
@@ -146,7 +146,7 @@ TEST(SkillSteps, StoneFadesByAlphaStepsOnceItsAnimationReachesFrameFive)
     {
         StepScene scene;
         SkillEffects fx;
-        SkillEffect& stone = addAt(fx, 4, kSpot, 30);
+        SkillEffect& stone = addAt(fx, SkillEffectKind::Ice, kSpot, 30);
         stone.animation.current.frame = c.frame;
         stone.alpha = c.alpha;
         const std::int32_t id = stone.id;
@@ -165,7 +165,7 @@ TEST(SkillSteps, BouncingStoneLosesFourLife)
 {
     StepScene scene;
     SkillEffects fx;
-    SkillEffect& stone = addAt(fx, 34, kSpot + Vec3{0, 0, 3.0f}, 30);
+    SkillEffect& stone = addAt(fx, SkillEffectKind::BouncingStone, kSpot + Vec3{0, 0, 3.0f}, 30);
     stone.verticalSpeed = -5.0f;
     fx.tick(scene.record());
     const SkillEffect& s = fx.active.at(0);
@@ -179,11 +179,14 @@ TEST(SkillSteps, GroundFiresReportOnTheirBeat)
 {
     struct Case
     {
-        std::int32_t kind, life;
+        SkillEffectKind kind;
+        std::int32_t life;
         bool reports;
     };
-    for (const Case c : {Case{9, 15, true}, Case{9, 30, true}, Case{9, 16, false}, Case{9, 20, false},
-                         Case{8, 20, true}, Case{8, 40, true}, Case{8, 15, false}, Case{8, 21, false}})
+    for (const Case c : {Case{SkillEffectKind::Tornado, 15, true}, Case{SkillEffectKind::Tornado, 30, true},
+                         Case{SkillEffectKind::Tornado, 16, false}, Case{SkillEffectKind::Tornado, 20, false},
+                         Case{SkillEffectKind::Flames, 20, true}, Case{SkillEffectKind::Flames, 40, true},
+                         Case{SkillEffectKind::Flames, 15, false}, Case{SkillEffectKind::Flames, 21, false}})
     {
         StepScene scene(12.0f);
         scene.nearby = {44};
@@ -192,12 +195,12 @@ TEST(SkillSteps, GroundFiresReportOnTheirBeat)
         fire.sendsHits = true;
         fire.skill = 9;
         fx.tick(scene.record());
-        ASSERT_EQ(scene.areaHits.size(), c.reports ? 1u : 0u) << c.kind << " " << c.life;
+        ASSERT_EQ(scene.areaHits.size(), c.reports ? 1u : 0u) << static_cast<int>(c.kind) << " " << c.life;
         if (c.reports)
         {
             EXPECT_EQ(scene.areaHits[0].radius, 150.0f);
         }
-        if (c.kind == 9)
+        if (c.kind == SkillEffectKind::Tornado)
         {
             EXPECT_EQ(fx.active.at(0).position.z, 12.0f); // sits on the ground
         }
@@ -208,7 +211,7 @@ TEST(SkillSteps, EarthShakeIsNegative)
 {
     StepScene scene;
     SkillEffects fx;
-    addAt(fx, 14, kSpot, 400);
+    addAt(fx, SkillEffectKind::OuterCircle, kSpot, 400);
     std::set<int> seen;
     for (int step = 0; step < 200; ++step)
     {
@@ -231,7 +234,7 @@ TEST(SkillSteps, AfterimagesFadeByStage)
         StepScene scene;
         scene.characters[7] = kSpot;
         SkillEffects fx;
-        SkillEffect& swing = addAt(fx, 20, kSpot, c.life);
+        SkillEffect& swing = addAt(fx, SkillEffectKind::AfterimageMaker, kSpot, c.life);
         swing.angles = Vec3{0, 0, 90.0f};
         swing.characterKey = 7;
         swing.hasCharacter = true;
@@ -242,7 +245,7 @@ TEST(SkillSteps, AfterimagesFadeByStage)
         fx.tick(scene.record());
         ASSERT_EQ(fx.pending.size(), 1u) << c.life;
         const SkillEffect& image = fx.pending[0];
-        EXPECT_EQ(image.kind, 21);
+        EXPECT_EQ(image.kind, SkillEffectKind::SweepTrail);
         EXPECT_EQ(image.subtype, 4 - c.life);
         EXPECT_FLOAT_EQ(image.alpha, c.alpha) << c.life;
         EXPECT_EQ(image.previousAlpha, image.alpha);
@@ -271,7 +274,7 @@ TEST(SkillSteps, BoneSparksNeedTheStateFlag)
         scene.bones[{3, bone}] = kSpot + Vec3{0, 0, 100.0f + static_cast<float>(bone)};
     scene.stateFlags[3] = 16;
     SkillEffects fx;
-    SkillEffect& aura = addAt(fx, 29, kSpot, 5);
+    SkillEffect& aura = addAt(fx, SkillEffectKind::BoneSparks, kSpot, 5);
     aura.characterKey = 3;
     aura.hasCharacter = true;
     const std::int32_t id = aura.id;
@@ -291,7 +294,7 @@ TEST(SkillSteps, BoneSparksNeedTheStateFlag)
         EXPECT_TRUE(symmetric) << a.kindParameter << " " << b.kindParameter;
         for (const SkillEffect& spark : fx.pending)
         {
-            EXPECT_EQ(spark.kind, 30);
+            EXPECT_EQ(spark.kind, SkillEffectKind::RisingSpark);
             EXPECT_EQ(spark.life, 9);
             EXPECT_GT(spark.position.z, 100.0f + static_cast<float>(spark.kindParameter)); // risen once
             EXPECT_EQ(spark.previousPosition, spark.position);
@@ -320,7 +323,7 @@ ChargeLog charge(bool withTimer)
     scene.characters[4] = kSpot;
     scene.facings[4] = 90.0f;
     SkillEffects fx;
-    SkillEffect& c = addAt(fx, 28, kSpot, 30);
+    SkillEffect& c = addAt(fx, SkillEffectKind::Charge, kSpot, 30);
     c.characterKey = 4;
     c.hasCharacter = true;
     c.timerKey = 12;
@@ -334,7 +337,7 @@ ChargeLog charge(bool withTimer)
         scene.sounds.clear();
         const std::size_t timersBefore = scene.timers.size();
         fx.tick(scene.record());
-        log.pairsAt[step] = countKind(fx.pending, 36);
+        log.pairsAt[step] = countKind(fx.pending, SkillEffectKind::FlareLoops);
         log.jointsAt[step] = static_cast<int>(scene.joints.pending.size());
         log.soundsAt[step] = scene.count("Sound/sKnightSkill2.wav");
         for (const SkillEffect& e : fx.pending)
@@ -363,7 +366,7 @@ TEST(SkillSteps, ChargeSoundsPairsAndTimer)
     // Without its character the charge stops at once.
     StepScene scene;
     SkillEffects fx;
-    SkillEffect& lost = addAt(fx, 28, kSpot, 30);
+    SkillEffect& lost = addAt(fx, SkillEffectKind::Charge, kSpot, 30);
     lost.characterKey = 4;
     lost.hasCharacter = true;
     fx.tick(scene.record());
@@ -378,7 +381,7 @@ TEST(SkillSteps, StrikeCountdownHandsItsHitToTheJoint)
     scene.characters[5] = kSpot;
     scene.facings[5] = 10.0f;
     SkillEffects fx;
-    SkillEffect& strike = addAt(fx, 32, kSpot, 30);
+    SkillEffect& strike = addAt(fx, SkillEffectKind::DelayedStrike, kSpot, 30);
     strike.characterKey = 5;
     strike.hasCharacter = true;
     strike.kindParameter = 4;
@@ -391,13 +394,13 @@ TEST(SkillSteps, StrikeCountdownHandsItsHitToTheJoint)
         if (step > 1) // the first step merges the effect itself
             fx.pending.clear();
         fx.tick(scene.record());
-        EXPECT_EQ(countKind(fx.pending, 33), step <= 2 ? 1 : 0) << step;
+        EXPECT_EQ(countKind(fx.pending, SkillEffectKind::OrbitSparks), step <= 2 ? 1 : 0) << step;
     }
     EXPECT_EQ(findId(fx, id), nullptr);
     EXPECT_EQ(scene.count("Sound/sKnightSkill3.wav"), 1);
     ASSERT_EQ(scene.joints.pending.size(), 1u);
     const Joint& j = scene.joints.pending[0];
-    EXPECT_EQ(j.kind, 7);
+    EXPECT_EQ(j.kind, JointKind::Sweep);
     EXPECT_TRUE(j.hasOwner);
     EXPECT_EQ(j.ownerKey, 5);
     EXPECT_TRUE(j.sendsHits);
@@ -410,10 +413,10 @@ TEST(SkillSteps, RiderEndsWithItsParent)
 {
     StepScene scene;
     SkillEffects fx;
-    SkillEffect& parent = addAt(fx, 60, kSpot, 2);
+    SkillEffect& parent = addAt(fx, static_cast<SkillEffectKind>(60), kSpot, 2);
     parent.angles = Vec3{0, 0, 45.0f};
     const std::int32_t parentId = parent.id;
-    SkillEffect& rider = addAt(fx, 31, Vec3{}, 50, 1);
+    SkillEffect& rider = addAt(fx, SkillEffectKind::PiercingFlash, Vec3{}, 50, 1);
     rider.parentId = parentId;
     const std::int32_t riderId = rider.id;
     fx.tick(scene.record());
@@ -450,16 +453,16 @@ TEST(MeteorStorm, StagesShareTwentyFiveMeteors)
             EXPECT_EQ(j.anchor.z, 20.0f);
         }
     }
-    EXPECT_EQ(countKind(fx.pending, 11), 25);
+    EXPECT_EQ(countKind(fx.pending, SkillEffectKind::MeteorGlow), 25);
     EXPECT_GE(joints, 25);
     EXPECT_LE(joints, 50);
-    ASSERT_EQ(countKind(fx.pending, 7), 4); // meteors 0, 7, 14 and 21
+    ASSERT_EQ(countKind(fx.pending, SkillEffectKind::Shard), 4); // meteors 0, 7, 14 and 21
     for (const SkillEffect& e : fx.pending)
     {
         const float ring = std::hypot(e.position.x - kSpot.x, e.position.y - kSpot.y);
         EXPECT_GE(ring, 235.0f - 35.5f);
         EXPECT_LE(ring, 235.0f + 35.5f);
-        if (e.kind == 7)
+        if (e.kind == SkillEffectKind::Shard)
         {
             EXPECT_TRUE(e.noTrail);
         }
@@ -472,8 +475,8 @@ TEST(MeteorStorm, StagesShareTwentyFiveMeteors)
     SkillEffects first;
     scene.joints.pending.clear();
     first.meteorStormStep(kSpot, 0.0f, 0, scene.record());
-    EXPECT_EQ(countKind(first.pending, 11), 5);
-    EXPECT_EQ(countKind(first.pending, 7), 5);
+    EXPECT_EQ(countKind(first.pending, SkillEffectKind::MeteorGlow), 5);
+    EXPECT_EQ(countKind(first.pending, SkillEffectKind::Shard), 5);
     ASSERT_EQ(scene.joints.pending.size(), 5u);
     EXPECT_EQ(scene.joints.pending[0].width, 50.0f);
 }
@@ -510,25 +513,26 @@ TEST(MeteorStorm, TheStormEffectRunsEveryStageAndHitsTwice)
     StepScene scene;
     scene.nearby = {8};
     SkillEffects fx;
-    SkillEffect& storm = addAt(fx, 10, kSpot, 26);
+    SkillEffect& storm = addAt(fx, SkillEffectKind::MeteorStorm, kSpot, 26);
     storm.sendsHits = true;
     int meteors = 0;
     for (int step = 0; step < 40; ++step)
     {
         fx.tick(scene.record());
-        meteors += countKind(fx.pending, 11); // made in this step
+        meteors += countKind(fx.pending, SkillEffectKind::MeteorGlow); // made in this step
     }
     EXPECT_EQ(meteors, 25);
     ASSERT_EQ(scene.areaHits.size(), 2u);
     EXPECT_EQ(scene.areaHits[0].radius, 450.0f);
-    EXPECT_EQ(countKind(fx.active, 10) + countKind(fx.active, 11), 0); // the storm and its marks are over
+    EXPECT_EQ(countKind(fx.active, SkillEffectKind::MeteorStorm) + countKind(fx.active, SkillEffectKind::MeteorGlow),
+              0); // the storm and its marks are over
 }
 
 TEST(FlyingKinds, FallingStaffLightsThenBursts)
 {
     StepScene scene(100.0f);
     SkillEffects fx;
-    SkillEffect& staff = addAt(fx, 40, kSpot + Vec3{0, 0, 150.0f}, 30);
+    SkillEffect& staff = addAt(fx, SkillEffectKind::FallingStaff, kSpot + Vec3{0, 0, 150.0f}, 30);
     staff.velocity = Vec3{0, 0, -40.0f};
     const std::int32_t id = staff.id;
     fx.tick(scene.record());
@@ -542,7 +546,7 @@ TEST(FlyingKinds, FallingStaffLightsThenBursts)
     fx.tick(scene.record()); // at 110, still above a ground of 100
     fx.tick(scene.record()); // at 70: bursts and ends
     EXPECT_EQ(findId(fx, id), nullptr);
-    EXPECT_EQ(countKind(fx.pending, 7), 6);
+    EXPECT_EQ(countKind(fx.pending, SkillEffectKind::Shard), 6);
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eExplosion.wav"});
     EXPECT_EQ(countParticles(scene.particles, 5), 1);
 }
@@ -551,7 +555,7 @@ TEST(FlyingKinds, SparkWaitsWhileItsLifeIsAboveFifteen)
 {
     StepScene scene;
     SkillEffects fx;
-    SkillEffect& spark = addAt(fx, 41, kSpot + Vec3{0, 0, 500.0f}, 17);
+    SkillEffect& spark = addAt(fx, SkillEffectKind::FallingStar, kSpot + Vec3{0, 0, 500.0f}, 17);
     spark.anchor = kSpot;
     spark.spinAngles = Vec3{1, 2, 3};
     spark.verticalSpeed = -20.0f;
@@ -577,7 +581,7 @@ TEST(FlyingKinds, RidingSpearTimeline)
     scene.characters[6] = kSpot;
     scene.facings[6] = 180.0f;
     SkillEffects fx;
-    SkillEffect& ride = addAt(fx, 39, kSpot, 20);
+    SkillEffect& ride = addAt(fx, SkillEffectKind::RidingSpear, kSpot, 20);
     ride.characterKey = 6;
     ride.hasCharacter = true;
     for (int step = 1; step <= 15; ++step)
@@ -587,27 +591,27 @@ TEST(FlyingKinds, RidingSpearTimeline)
         scene.sounds.clear();
         fx.tick(scene.record());
         EXPECT_EQ(scene.count("Sound/eRidingSpear.wav"), step == 10 ? 1 : 0) << step;
-        EXPECT_EQ(countKind(fx.pending, 36), step == 1 ? 2 : 0) << step;
-        EXPECT_EQ(countKind(fx.pending, 37), step == 2 ? 1 : 0) << step;
-        EXPECT_EQ(countKind(fx.pending, 38), step >= 13 ? 3 : 0) << step;
+        EXPECT_EQ(countKind(fx.pending, SkillEffectKind::FlareLoops), step == 1 ? 2 : 0) << step;
+        EXPECT_EQ(countKind(fx.pending, SkillEffectKind::Streaks), step == 2 ? 1 : 0) << step;
+        EXPECT_EQ(countKind(fx.pending, SkillEffectKind::Spear), step >= 13 ? 3 : 0) << step;
         for (const SkillEffect& e : fx.pending)
         {
-            if (e.kind == 36)
+            if (e.kind == SkillEffectKind::FlareLoops)
             {
                 EXPECT_EQ(e.life, 9);
             }
-            if (e.kind == 37)
+            if (e.kind == SkillEffectKind::Streaks)
             {
                 EXPECT_EQ(e.life, 4);
             }
-            if (e.kind == 38)
+            if (e.kind == SkillEffectKind::Spear)
             {
                 EXPECT_NEAR(e.velocity.y, 5.0f, 1e-4f); // heading 180 faces +y
             }
         }
     }
     SkillEffects alone;
-    SkillEffect& lost = addAt(alone, 39, kSpot, 20);
+    SkillEffect& lost = addAt(alone, SkillEffectKind::RidingSpear, kSpot, 20);
     lost.characterKey = 99;
     lost.hasCharacter = true;
     alone.tick(scene.record());

@@ -67,7 +67,10 @@ struct FakeEffectWorld
     }
 };
 
-SkillEffect& add(SkillEffects& fx, std::int32_t kind, std::int32_t life)
+// A kind past the named ones: it only moves by its velocity and ages.
+constexpr auto kUnnamedKind = static_cast<SkillEffectKind>(60);
+
+SkillEffect& add(SkillEffects& fx, SkillEffectKind kind, std::int32_t life)
 {
     SkillEffect& e = fx.addEffect(kind, nullptr, Vec3{}, Vec3{}, Vec3{}, 0);
     e.life = life;
@@ -90,13 +93,13 @@ TEST(SkillEffects, LifeCycleAndSearch)
 {
     FakeEffectWorld fake;
     SkillEffects fx;
-    const std::int32_t id = add(fx, 60, 2).id;
+    const std::int32_t id = add(fx, kUnnamedKind, 2).id;
     EXPECT_EQ(id, 1);
     EXPECT_TRUE(fx.effectPosition(id).has_value()); // found while pending
     fx.tick(fake.record());
     ASSERT_EQ(fx.active.size(), 1u);
     EXPECT_EQ(fx.active[0].life, 1);
-    const std::int32_t later = add(fx, 60, 5).id;
+    const std::int32_t later = add(fx, kUnnamedKind, 5).id;
     fx.tick(fake.record());
     EXPECT_FALSE(fx.effectPosition(id).has_value()); // life ran below 1
     ASSERT_EQ(fx.active.size(), 1u);
@@ -107,7 +110,7 @@ TEST(SkillEffects, LifeCycleAndSearch)
     fx.clear();
     EXPECT_TRUE(fx.active.empty());
     EXPECT_EQ(fx.castSerial, 9);
-    EXPECT_EQ(add(fx, 60, 1).id, later + 1); // ids never repeat across map loads
+    EXPECT_EQ(add(fx, kUnnamedKind, 1).id, later + 1); // ids never repeat across map loads
 }
 
 TEST(SkillEffects, CapDropsNewestPending)
@@ -122,7 +125,7 @@ TEST(SkillEffects, CapDropsNewestPending)
         fx.active.resize(static_cast<std::size_t>(c.active));
         std::vector<std::int32_t> ids;
         for (int i = 0; i < c.pending; ++i)
-            ids.push_back(add(fx, 60, 5).id);
+            ids.push_back(add(fx, kUnnamedKind, 5).id);
         fx.capPending();
         ASSERT_EQ(fx.pending.size(), static_cast<std::size_t>(c.kept)) << c.active;
         for (int i = 0; i < c.kept; ++i)
@@ -136,11 +139,11 @@ TEST(SkillEffects, SpawnsBetweenStepsObeyTheCapToo)
     FakeEffectWorld fake;
     SkillEffects fx;
     for (int i = 0; i < 150; ++i)
-        add(fx, 60, 100);
+        add(fx, kUnnamedKind, 100);
     fx.tick(fake.record());
     std::vector<std::int32_t> ids;
     for (int i = 0; i < 100; ++i)
-        ids.push_back(add(fx, 60, 100).id);
+        ids.push_back(add(fx, kUnnamedKind, 100).id);
     fx.tick(fake.record());
     ASSERT_EQ(fx.active.size(), 200u);
     EXPECT_EQ(fx.active[150].id, ids[0]);
@@ -155,7 +158,7 @@ TEST(SkillEffects, FlickerFadesAtTheEnd)
         for (int round = 0; round < 40; ++round)
         {
             SkillEffects fx;
-            add(fx, 60, life);
+            add(fx, kUnnamedKind, life);
             fx.tick(fake.record()); // merge only; stepped now
             // The first step of the effect used life as given.
             const float f = fx.active.empty() ? -1.0f : fx.active[0].flicker;
@@ -189,7 +192,7 @@ TEST(SkillEffects, FlickerIsADrawnTenthLessAFifthPerStepBelowFive)
         FakeEffectWorld fake;
         fake.rng = test::scriptedEngine({c.draw});
         SkillEffects fx;
-        add(fx, 60, c.life);
+        add(fx, kUnnamedKind, c.life);
         fx.tick(fake.record());
         ASSERT_EQ(fx.active.size(), 1u);
         EXPECT_NEAR(fx.active[0].flicker, c.flicker, 1e-5f) << c.draw << " at life " << c.life;
@@ -200,7 +203,7 @@ TEST(SkillEffects, FlickerNeverNegative)
 {
     FakeEffectWorld fake;
     SkillEffects fx;
-    add(fx, 60, 2);
+    add(fx, kUnnamedKind, 2);
     fx.tick(fake.record());
     ASSERT_EQ(fx.active.size(), 1u);
     EXPECT_LE(fx.active[0].flicker, 0.4f + 1e-5f);
@@ -214,11 +217,13 @@ TEST(SkillEffects, MotionByKind)
     const Vec3 turned{-10.0f, 0.0f, 1.0f}; // (0, 10, 1) turned by a heading of 90 degrees
     struct Case
     {
-        std::int32_t kind;
+        SkillEffectKind kind;
         Vec3 moved;
     };
     for (const Case c :
-         {Case{12, turned}, Case{60, turned}, Case{38, v}, Case{47, v}, Case{15, {}}, Case{21, {}}, Case{28, {}}})
+         {Case{SkillEffectKind::Laser, turned}, Case{kUnnamedKind, turned}, Case{SkillEffectKind::Spear, v},
+          Case{SkillEffectKind::Spinner, v}, Case{SkillEffectKind::FlashBeam, {}},
+          Case{SkillEffectKind::SweepTrail, {}}, Case{SkillEffectKind::Charge, {}}})
     {
         SkillEffects fx;
         SkillEffect& e = add(fx, c.kind, 10);
@@ -227,9 +232,9 @@ TEST(SkillEffects, MotionByKind)
         fx.tick(fake.record());
         ASSERT_EQ(fx.active.size(), 1u);
         const Vec3 p = fx.active[0].position;
-        EXPECT_NEAR(p.x, c.moved.x, 1e-3f) << c.kind;
-        EXPECT_NEAR(p.y, c.moved.y, 1e-3f) << c.kind;
-        EXPECT_NEAR(p.z, c.moved.z, 1e-3f) << c.kind;
+        EXPECT_NEAR(p.x, c.moved.x, 1e-3f) << static_cast<int>(c.kind);
+        EXPECT_NEAR(p.y, c.moved.y, 1e-3f) << static_cast<int>(c.kind);
+        EXPECT_NEAR(p.z, c.moved.z, 1e-3f) << static_cast<int>(c.kind);
         EXPECT_EQ(fx.active[0].previousPosition.x, 0.0f);
     }
 }
@@ -238,7 +243,7 @@ TEST(SkillEffects, ArrowTenReportsItsMovingAnchor)
 {
     FakeEffectWorld fake;
     SkillEffects fx;
-    SkillEffect& e = add(fx, 19, 10);
+    SkillEffect& e = add(fx, SkillEffectKind::Shot, 10);
     e.arrowKind = 10;
     e.position = Vec3{5.0f, 5.0f, 5.0f};
     e.anchor = Vec3{100.0f, 0.0f, 0.0f};
@@ -266,7 +271,7 @@ TEST(SkillShards, SubtypeOneHasNoSpeedAndOneDrawFewer)
     ASSERT_EQ(fx.pending.size(), 2u);
     const SkillEffect& moving = fx.pending[0];
     const SkillEffect& still = fx.pending[1];
-    EXPECT_EQ(moving.kind, 7);
+    EXPECT_EQ(moving.kind, SkillEffectKind::Shard);
     EXPECT_GT(std::hypot(moving.velocity.x, moving.velocity.y), 6.3f);
     EXPECT_EQ(still.velocity.x, 0.0f);
     EXPECT_EQ(still.velocity.y, 0.0f);
@@ -307,7 +312,7 @@ TEST(SkillDebris, PiecesByKind)
         EXPECT_EQ(fx.pending.size(), static_cast<std::size_t>(count)) << kind;
         for (const SkillEffect& e : fx.pending)
         {
-            EXPECT_EQ(e.kind, 7);
+            EXPECT_EQ(e.kind, SkillEffectKind::Shard);
             EXPECT_EQ(e.noTrail, kind != 3);
             EXPECT_EQ(e.ice, kind == 3);
         }
@@ -434,7 +439,7 @@ TEST(SkillEarthQuake, PieceLifeAndBrightMesh)
                          Case{5, 40, 0}, Case{6, 35, -1}, Case{7, 40, 0}, Case{8, 40, 0}, Case{12, 35, 0}})
     {
         const SkillEffect& e = fx.spawnEarthQuakePiece(c.number, Vec3{1, 2, 3}, Vec3{}, 0.7f, Vec3{1, 0, 0});
-        EXPECT_EQ(e.kind, 25);
+        EXPECT_EQ(e.kind, SkillEffectKind::GroundCrack);
         EXPECT_EQ(e.subtype, c.number);
         EXPECT_EQ(e.life, c.life) << c.number;
         EXPECT_EQ(e.brightMesh, c.brightMesh) << c.number;
@@ -494,7 +499,7 @@ struct ThrowLog
 ThrowLog throwWeapon(FakeEffectWorld& fake, World* map, Vec3& anchorOut, std::size_t& areaHits)
 {
     SkillEffects fx;
-    SkillEffect& e = add(fx, 22, 20);
+    SkillEffect& e = add(fx, SkillEffectKind::ThrownWeapon, 20);
     e.anchor = Vec3{1000, 1000, 0};
     e.sendsHits = true;
     e.skill = 42;
@@ -518,9 +523,9 @@ ThrowLog throwWeapon(FakeEffectWorld& fake, World* map, Vec3& anchorOut, std::si
         log.lives.push_back(current);
         for (const SkillEffect& p : fx.pending)
         {
-            if (p.kind == 23)
+            if (p.kind == SkillEffectKind::FallingTail)
                 ++log.tailsAt[current];
-            if (p.kind == 25)
+            if (p.kind == SkillEffectKind::GroundCrack)
                 ++log.piecesAt[current];
         }
         for (const SkillEffect& a : fx.active)
@@ -563,13 +568,13 @@ TEST(SkillThrownWeapon, TailsLeaveFromBesideTheWeapon)
     // Heading 90 (the saved z less 180) turns the offset (-25, -40, 0) into (40, -25, 0).
     FakeEffectWorld fake;
     SkillEffects fx;
-    SkillEffect& e = add(fx, 22, 13);
+    SkillEffect& e = add(fx, SkillEffectKind::ThrownWeapon, 13);
     e.position = Vec3{1000, 2000, 300};
     e.savedAngles = Vec3{0, 0, 270};
     fx.tick(fake.record());
     std::vector<Vec3> tails;
     for (const SkillEffect& p : fx.pending)
-        if (p.kind == 23)
+        if (p.kind == SkillEffectKind::FallingTail)
             tails.push_back(p.position);
     ASSERT_EQ(tails.size(), 8u);
     const Vec3 base{1040, 1975, 300};
@@ -610,7 +615,7 @@ TEST(SkillThrownWeapon, SwingCircleUsesTheHeldPhase)
 {
     FakeEffectWorld fake;
     SkillEffects fx;
-    SkillEffect& e = add(fx, 22, 15);
+    SkillEffect& e = add(fx, SkillEffectKind::ThrownWeapon, 15);
     e.anchor = Vec3{0, 0, 0};
     e.verticalSpeed = 10.0f;
     fx.tick(fake.record());

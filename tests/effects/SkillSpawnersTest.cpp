@@ -96,7 +96,7 @@ struct ShotScene : StepScene
     {
         std::vector<float> headings;
         for (const SkillEffect& e : fx.pending)
-            if (e.kind == 19)
+            if (e.kind == SkillEffectKind::Shot)
                 headings.push_back(e.angles.z);
         return headings;
     }
@@ -193,7 +193,7 @@ TEST(SmallSpawners, DungeonStonesFallFromAboveAndBehind)
         EXPECT_GE(offset.x, -32.0f);
         EXPECT_LE(offset.x, 31.0f);
         EXPECT_EQ(stone.previousPosition, stone.position);
-        EXPECT_EQ(stone.kind, 34);
+        EXPECT_EQ(stone.kind, SkillEffectKind::BouncingStone);
         EXPECT_EQ(stone.animationSpeed, 0.0f);
         EXPECT_LE(stone.verticalSpeed, 0.0f);
         EXPECT_GE(stone.verticalSpeed, -3.0f);
@@ -214,7 +214,7 @@ TEST(SmallSpawners, EventRingJointCallbacks)
     SkillEffects fx;
     fx.spawnKind45(Vec3{100, 200, 30}, 135.0f);
     ASSERT_EQ(fx.pending.size(), 1u);
-    EXPECT_EQ(fx.pending[0].kind, 45);
+    EXPECT_EQ(fx.pending[0].kind, SkillEffectKind::EventRing);
     EXPECT_EQ(fx.pending[0].model, nullptr);
     EXPECT_EQ(fx.pending[0].angles, (Vec3{0, 0, 135.0f}));
     EXPECT_EQ(fx.pending[0].life, 20);
@@ -253,7 +253,7 @@ TEST(SupportingSpawners, HandBeamsStopAtTheFirstMissingBone)
     for (std::size_t i = 0; i < 4; ++i)
     {
         const Joint& j = scene.joints.pending[i];
-        EXPECT_EQ(j.kind, 0);
+        EXPECT_EQ(j.kind, JointKind::Bolt);
         EXPECT_EQ(j.width, i % 2 == 0 ? 50.0f : 10.0f);
         EXPECT_EQ(j.position, (Vec3{10, 20, 130}));
         EXPECT_EQ(j.anchor, (end + Vec3{0, 0, 80}));
@@ -284,7 +284,7 @@ TEST(SupportingSpawners, RingBlastAndSnowball)
     fx.spawnRingBlast(at, angles, Vec3{1, 0, 0}, scene.record());
     ASSERT_EQ(fx.pending.size(), 1u);
     const SkillEffect& ball = fx.pending[0];
-    EXPECT_EQ(ball.kind, 43);
+    EXPECT_EQ(ball.kind, SkillEffectKind::GrowingBall);
     EXPECT_EQ(ball.life, 10);
     EXPECT_EQ(ball.animationSpeed, 1.0f);
     EXPECT_EQ(ball.velocity, (Vec3{0, -30, 0}));
@@ -293,8 +293,8 @@ TEST(SupportingSpawners, RingBlastAndSnowball)
     for (std::size_t i = 0; i < 40; ++i)
     {
         const Joint& j = scene.joints.pending[i];
-        EXPECT_EQ(j.kind, 8);
-        EXPECT_EQ(j.subtype, 1);
+        EXPECT_EQ(j.kind, JointKind::Spark);
+        EXPECT_EQ(j.subtype, SparkFading);
         EXPECT_FLOAT_EQ(j.angles.y, static_cast<float>(18 * (i % 20)));
         EXPECT_GE(j.angles.x, 5.0f);
         EXPECT_LT(j.angles.x, 25.0f);
@@ -304,7 +304,7 @@ TEST(SupportingSpawners, RingBlastAndSnowball)
     expectNear(scene.joints.pending[20].position, at + rotate(rotationFromAngles(angles), Vec3{30, -20, 60}));
 
     SkillEffect& snow = fx.spawnSnowball(at, angles, Vec3{0, 0, 1}, 21);
-    EXPECT_EQ(snow.kind, 44);
+    EXPECT_EQ(snow.kind, SkillEffectKind::Snowball);
     expectNear(snow.position, at + rotate(rotationFromAngles(angles), Vec3{0, -40, 150}));
     EXPECT_EQ(snow.life, 20);
     EXPECT_EQ(snow.characterKey, 21);

@@ -113,7 +113,7 @@ struct StepScene
     }
 };
 
-inline int countKind(const std::vector<SkillEffect>& list, std::int32_t kind)
+inline int countKind(const std::vector<SkillEffect>& list, SkillEffectKind kind)
 {
     int n = 0;
     for (const SkillEffect& e : list)
@@ -152,7 +152,7 @@ struct LightList
     }
 };
 
-inline SkillEffect& addAt(SkillEffects& fx, std::int32_t kind, Vec3 at, std::int32_t life, std::int32_t subtype = 0)
+inline SkillEffect& addAt(SkillEffects& fx, SkillEffectKind kind, Vec3 at, std::int32_t life, std::int32_t subtype = 0)
 {
     SkillEffect& e = fx.addEffect(kind, nullptr, at, Vec3{}, Vec3{1.0f, 1.0f, 1.0f}, subtype);
     e.life = life;

@@ -54,7 +54,7 @@ TEST(SkyEffects, FlashesLightOnceAndNeverStrikeWithoutActiveObjects)
         EXPECT_TRUE(rig.sky.glows.empty());
         for (const MapBeam& beam : rig.beams)
         {
-            EXPECT_EQ(beam.type, BeamSkyBolt); // sky bolts only
+            EXPECT_EQ(beam.type, MapBeamType::SkyBolt); // sky bolts only
         }
         if (rig.sky.flashTimer == 2)
         {

@@ -89,14 +89,14 @@ TEST(SkyFrameTest, boltAndPuffsShowOverTheClearColour)
         bool bolt = false;
         for (const zq::MapBeam& beam : effects.beams)
         {
-            bolt = bolt || (beam.type == zq::BeamSkyBolt && beam.sections.size() >= 10 && beam.lifetime > 15);
+            bolt = bolt || (beam.type == zq::MapBeamType::SkyBolt && beam.sections.size() >= 10 && beam.lifetime > 15);
         }
         ready = bolt && effects.sky.flashTimer > 0 && effects.sky.puffs.size() > 20;
     }
     ASSERT_TRUE(ready);
     for (const zq::MapBeam& beam : effects.beams)
     {
-        if (beam.type == zq::BeamSkyBolt && beam.sections.size() >= 10)
+        if (beam.type == zq::MapBeamType::SkyBolt && beam.sections.size() >= 10)
         {
             // The middle of a segment: both of its crossed strips pass through it.
             boltPoints.push_back((sectionCentre(beam.sections[4]) + sectionCentre(beam.sections[5])) * 0.5f);

@@ -52,7 +52,7 @@ TEST(StateEffectsFrameTest, skullsBurstAndNumbersLightTheirPixelsAndLeaveTheCorn
     std::mt19937 engine(5);
 
     zq::StatusMarkers markers(cache);
-    markers.set(3, 0, 90.0f);
+    markers.set(3, zq::StatusMarkerKind::Skull, 90.0f);
     const zq::MarkerAnchorLookup anchor = [&](std::uint16_t key) -> std::optional<zq::MarkerAnchor>
     {
         if (key != 3)

@@ -61,15 +61,15 @@ TEST(StatusMarkers, OneMarkerPerKeyAndKindAndTwoKindsCircleAtTheirHeights)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{1000.0f, 2000.0f, 50.0f}, 1.5f};
-    rig.markers.set(5, MarkerSkull, 10.0f);
+    rig.markers.set(5, StatusMarkerKind::Skull, 10.0f);
     rig.tick();
     rig.tick();
-    rig.markers.set(5, MarkerSkull, 20.0f); // restarts the timer with the new heading
+    rig.markers.set(5, StatusMarkerKind::Skull, 20.0f); // restarts the timer with the new heading
     ASSERT_EQ(rig.markers.markers.size(), 1u);
     EXPECT_EQ(rig.markers.markers[0].timer, 1000);
     EXPECT_FLOAT_EQ(rig.markers.markers[0].heading, 20.0f);
 
-    rig.markers.set(5, MarkerFlame, 0.0f);
+    rig.markers.set(5, StatusMarkerKind::Flame, 0.0f);
     ASSERT_EQ(rig.markers.markers.size(), 2u);
     const std::vector<Sprite> skulls = rig.skulls(0.0f, 1.0f);
     ASSERT_EQ(skulls.size(), 6u);
@@ -90,24 +90,29 @@ TEST(StatusMarkers, OneMarkerPerKeyAndKindAndTwoKindsCircleAtTheirHeights)
 
 TEST(StatusMarkers, RemoveByFlagsDropsTheFlaggedKindsOfThatKeyOnly)
 {
+    constexpr StatusMarkerKind kSkull = StatusMarkerKind::Skull;
+    constexpr StatusMarkerKind kFlame = StatusMarkerKind::Flame;
     struct Case
     {
         std::uint32_t flags;
-        std::vector<std::pair<std::uint16_t, std::uint8_t>> left;
+        std::vector<std::pair<std::uint16_t, StatusMarkerKind>> left;
     };
     const Case cases[] = {
-        {0xC0, {{6, 0}, {6, 1}}},         {0x00, {{5, 0}, {6, 0}, {5, 1}, {6, 1}}}, {0x40, {{6, 0}, {5, 1}, {6, 1}}},
-        {0x80, {{5, 0}, {6, 0}, {6, 1}}}, {0x3F, {{5, 0}, {6, 0}, {5, 1}, {6, 1}}},
+        {0xC0, {{6, kSkull}, {6, kFlame}}},
+        {0x00, {{5, kSkull}, {6, kSkull}, {5, kFlame}, {6, kFlame}}},
+        {0x40, {{6, kSkull}, {5, kFlame}, {6, kFlame}}},
+        {0x80, {{5, kSkull}, {6, kSkull}, {6, kFlame}}},
+        {0x3F, {{5, kSkull}, {6, kSkull}, {5, kFlame}, {6, kFlame}}},
     };
     for (const Case& c : cases)
     {
         MarkerRig rig;
-        rig.markers.set(5, MarkerSkull, 0.0f);
-        rig.markers.set(6, MarkerSkull, 0.0f);
-        rig.markers.set(5, MarkerFlame, 0.0f);
-        rig.markers.set(6, MarkerFlame, 0.0f);
+        rig.markers.set(5, StatusMarkerKind::Skull, 0.0f);
+        rig.markers.set(6, StatusMarkerKind::Skull, 0.0f);
+        rig.markers.set(5, StatusMarkerKind::Flame, 0.0f);
+        rig.markers.set(6, StatusMarkerKind::Flame, 0.0f);
         rig.markers.removeByFlags(5, c.flags);
-        std::vector<std::pair<std::uint16_t, std::uint8_t>> left;
+        std::vector<std::pair<std::uint16_t, StatusMarkerKind>> left;
         for (const StatusMarker& m : rig.markers.markers)
             left.emplace_back(m.key, m.kind);
         EXPECT_EQ(left, c.left) << std::hex << c.flags;
@@ -118,8 +123,8 @@ TEST(StatusMarkers, ADyingCharactersMarkerDrawsNothingAndGoesAtTheNextTick)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{}, 1.0f};
-    rig.markers.set(5, MarkerSkull, 0.0f);
-    rig.markers.set(9, MarkerFlame, 0.0f); // never present
+    rig.markers.set(5, StatusMarkerKind::Skull, 0.0f);
+    rig.markers.set(9, StatusMarkerKind::Flame, 0.0f); // never present
     EXPECT_EQ(rig.skulls(0.0f, 1.0f).size(), 3u);
 
     rig.present.clear();
@@ -131,14 +136,14 @@ TEST(StatusMarkers, ADyingCharactersMarkerDrawsNothingAndGoesAtTheNextTick)
 
 TEST(StatusMarkers, SparksFlyAlongTheHeadingFadeAndVanishAfterFourSteps)
 {
-    for (std::uint8_t kind : {std::uint8_t{MarkerSkull}, std::uint8_t{MarkerFlame}})
+    for (const StatusMarkerKind kind : {StatusMarkerKind::Skull, StatusMarkerKind::Flame})
     {
         MarkerRig rig;
         rig.present[5] = MarkerAnchor{Vec3{100.0f, 100.0f, 0.0f}, 1.0f};
         rig.markers.set(5, kind, 90.0f);
         rig.tick();
         rig.present.clear(); // sheds no more; the marker goes in the next tick
-        const Vec3 start = kind == MarkerSkull ? Vec3{0.65f, 0.65f, 0.65f} : Vec3{0.1f, 1.0f, 1.0f};
+        const Vec3 start = kind == StatusMarkerKind::Skull ? Vec3{0.65f, 0.65f, 0.65f} : Vec3{0.1f, 1.0f, 1.0f};
         ASSERT_EQ(rig.markers.sparks.size(), 3u);
         for (int step = 1; step <= 3; ++step)
         {
@@ -170,7 +175,7 @@ TEST(StatusMarkers, SparksDrawInterpolatedAtTheFlameSize)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{}, 1.0f};
-    rig.markers.set(5, MarkerSkull, 0.0f);
+    rig.markers.set(5, StatusMarkerKind::Skull, 0.0f);
     rig.tick();
     rig.present.clear();
     const MarkerSpark spark = rig.markers.sparks[0];
@@ -190,7 +195,7 @@ TEST(StatusMarkers, AMarkerLastsAThousandSteps)
 {
     MarkerRig rig;
     rig.present[5] = MarkerAnchor{Vec3{}, 1.0f};
-    rig.markers.set(5, MarkerSkull, 0.0f);
+    rig.markers.set(5, StatusMarkerKind::Skull, 0.0f);
     for (int i = 0; i < 999; ++i)
         rig.tick(static_cast<float>(i) * 40.0f);
     ASSERT_EQ(rig.markers.markers.size(), 1u);
@@ -198,17 +203,17 @@ TEST(StatusMarkers, AMarkerLastsAThousandSteps)
     EXPECT_EQ(rig.markers.sparks.size(), 9u) << "three sparks a step, each living three more";
     rig.tick();
     EXPECT_TRUE(rig.markers.markers.empty());
-    rig.markers.set(5, MarkerFlame, 0.0f);
+    rig.markers.set(5, StatusMarkerKind::Flame, 0.0f);
     rig.markers.clear();
     EXPECT_TRUE(rig.markers.markers.empty());
     EXPECT_TRUE(rig.markers.sparks.empty());
 }
 
-TEST(StatusMarkers, PointsCircleTheCentreAndKindOneTurnsTheOtherWay)
+TEST(StatusMarkers, PointsCircleTheCentreAndTheFlameTurnsTheOtherWay)
 {
     const Vec3 centre{500.0f, -300.0f, 20.0f};
-    StatusMarker grey{1, 0, 0.0f, 1000};
-    StatusMarker cyan{1, 1, 0.0f, 1000};
+    StatusMarker grey{1, StatusMarkerKind::Skull, 0.0f, 1000};
+    StatusMarker cyan{1, StatusMarkerKind::Flame, 0.0f, 1000};
     const float time = 1234.0f;
     for (float phase : {0.0f, 3.0f, 999.0f})
     {
@@ -239,7 +244,7 @@ TEST(StatusMarkers, DrawTurnsTheSkullsBackByOneStepAtAlphaZero)
     MarkerRig rig;
     const Vec3 centre{100.0f, 200.0f, 0.0f};
     rig.present[5] = MarkerAnchor{centre, 1.0f};
-    rig.markers.set(5, MarkerSkull, 0.0f);
+    rig.markers.set(5, StatusMarkerKind::Skull, 0.0f);
     rig.tick(40.0f);
     const StatusMarker marker = rig.markers.markers[0];
     ASSERT_EQ(marker.timer, 999);

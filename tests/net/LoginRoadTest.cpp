@@ -736,6 +736,61 @@ TEST(LoginRoadTest, aReconnectThatGivesUpReportsTheLossAndWipesThePassword)
     EXPECT_EQ(h.session.reconnect().active, ReconnectActivity::Stopped);
 }
 
+// A connection let go on purpose (a wait that gave up, the player's way out) stays gone whatever phase a reconnect
+// had reached: no later update connects, logs in, lists or selects again behind the scene that let it go, and
+// nothing more is said.
+TEST(LoginRoadTest, aDisconnectEndsARunningReconnectInEveryPhase)
+{
+    const ReconnectPhase phases[] = {ReconnectPhase::WaitingToConnect, ReconnectPhase::LoggingIn,
+                                     ReconnectPhase::WaitingForCharacterList, ReconnectPhase::WaitingForWorld};
+    for (const ReconnectPhase phase : phases)
+    {
+        SCOPED_TRACE(static_cast<int>(phase));
+        Road h(600000);
+        ASSERT_NO_FATAL_FAILURE(h.loseTheWorld());
+        if (phase != ReconnectPhase::WaitingToConnect)
+        {
+            h.now += ReconnectState::kConnectIntervalMs;
+            h.session.update(h.now);
+            ASSERT_TRUE(h.gameServer.acceptClient());
+            ASSERT_TRUE(h.pumpUntil([&] { return h.session.reconnect().phase == ReconnectPhase::LoggingIn; }));
+        }
+        if (phase == ReconnectPhase::WaitingForCharacterList || phase == ReconnectPhase::WaitingForWorld)
+        {
+            ASSERT_TRUE(h.gameServer.sendFrame(testserver::joinFrame(1, h.road.objectIndex, h.road.version)));
+            ASSERT_TRUE(h.next(h.gameServer).has_value()); // language
+            ASSERT_TRUE(h.next(h.gameServer).has_value()); // machine identifier
+            h.now += ReconnectState::kLoginIntervalMs;
+            ASSERT_TRUE(h.exchange(h.gameServer).has_value()); // the login again, accepted
+            ASSERT_TRUE(h.next(h.gameServer).has_value());     // keep-alive
+            if (phase == ReconnectPhase::WaitingForWorld)
+            {
+                ASSERT_TRUE(h.exchange(h.gameServer).has_value()); // the list asked for and sent
+                ASSERT_TRUE(h.next(h.gameServer).has_value());     // the selection
+            }
+            else
+            {
+                ASSERT_TRUE(h.next(h.gameServer).has_value()); // the list asked for, not sent yet
+            }
+        }
+        ASSERT_EQ(h.session.reconnect().phase, phase);
+        ASSERT_TRUE(h.session.reconnect().running());
+
+        h.session.disconnect();
+        h.events.clear();
+        EXPECT_FALSE(h.session.reconnect().running());
+        for (int step = 0; step < 70; ++step)
+        {
+            h.now += 10000;
+            h.session.update(h.now);
+            ASSERT_FALSE(h.session.hasGameServer()) << "after " << (step + 1) * 10 << " s";
+        }
+        h.collect();
+        EXPECT_TRUE(h.events.empty());
+        EXPECT_FALSE(h.gameServer.receiveFrame(std::chrono::milliseconds(0)).has_value());
+    }
+}
+
 TEST(LoginRoadTest, keepAliveLowersTheSpeedsWhileTheServerAsksToSlowDown)
 {
     Road h;

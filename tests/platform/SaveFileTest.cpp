@@ -59,10 +59,6 @@ TEST(SaveFileTest, linksAreReplacedNotFollowed)
     EXPECT_FALSE(fs::is_symlink(dir / "Config.ini"));
     EXPECT_EQ(readText(dir / "Config.ini"), "new");
     EXPECT_EQ(readText(dir / "elsewhere"), "precious");
-
-    fs::create_symlink(dir / "elsewhere", dir / "link");
-    EXPECT_FALSE(zq::platform::overwriteFile((dir / "link").string(), "new"));
-    EXPECT_EQ(readText(dir / "elsewhere"), "precious");
 }
 
 // A failed save leaves the target as it was and errno telling why, which the log and the player are told.
@@ -73,7 +69,6 @@ TEST(SaveFileTest, failuresLeaveTheTargetAsItWas)
     std::string why = zq::platform::saveErrorText(errno);
     EXPECT_EQ(result, SaveResult::NoTemporary);
     EXPECT_EQ(why, "no such file or directory");
-    EXPECT_FALSE(zq::platform::saveFileOrOverwrite((dir / "missing" / "Config.ini").string(), "x"));
 
     fs::create_directories(dir / "Config.ini" / "inside");
     result = zq::platform::saveFile((dir / "Config.ini").string(), "x");
@@ -82,7 +77,6 @@ TEST(SaveFileTest, failuresLeaveTheTargetAsItWas)
     EXPECT_EQ(why, "is a directory") << "the rename's reason, not that of the clean-up after it";
     EXPECT_TRUE(fs::is_directory(dir / "Config.ini" / "inside"));
     EXPECT_EQ(entriesIn(dir), 1u) << "the temporary file is removed after a failed rename";
-    EXPECT_FALSE(zq::platform::overwriteFile((dir / "Config.ini").string(), "x")) << "a folder is no file";
 }
 
 // New files take the first free name and never replace a file, also when savers race for the same names.
@@ -131,27 +125,6 @@ TEST(SaveFileTest, newFilesTakeTheFirstFreeNameAndReplaceNothing)
     const NewFile nowhere = zq::platform::saveNewFile(missing, 10, "x");
     EXPECT_EQ(nowhere.result, SaveResult::NoTemporary);
     EXPECT_FALSE(nowhere.namesTaken);
-}
-
-TEST(SaveFileTest, overwriteWritesExistingFilesInPlaceOnly)
-{
-    const auto dir = scratchFolder();
-    const auto path = dir / "Config.ini";
-    EXPECT_FALSE(zq::platform::overwriteFile(path.string(), "x"));
-    EXPECT_FALSE(fs::exists(path)) << "nothing is created";
-
-    writeText(path, "a much longer old content\n");
-    struct stat before
-    {
-    };
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    ASSERT_TRUE(zq::platform::overwriteFile(path.string(), "short\n"));
-    EXPECT_EQ(readText(path), "short\n") << "the old tail is cut";
-    struct stat after
-    {
-    };
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, written in place";
 }
 
 } // namespace

@@ -26,8 +26,13 @@ TEST(GameplayRules, attackRangeByWeapon)
         EXPECT_FLOAT_EQ(attackRange(c.spear, c.crossbow, c.bow, c.bonus), c.cells)
             << c.spear << c.crossbow << c.bow << c.bonus;
     }
-    EXPECT_FLOAT_EQ(skillReach(20, 3.0f, true), 1.8f);
-    EXPECT_FLOAT_EQ(skillReach(24, 5.0f, true), 6.0f);
+    // The swings reach 1.8 cells on the castle maps, the two ends included; their neighbours keep range x 1.2.
+    for (const std::int32_t skill : {18, 19, 20, 21, 22, 23, 24})
+    {
+        const bool swing = skill >= 19 && skill <= 23;
+        EXPECT_FLOAT_EQ(skillReach(skill, 5.0f, true), swing ? 1.8f : 6.0f) << skill;
+        EXPECT_FLOAT_EQ(skillReach(skill, 5.0f, false), 6.0f) << skill;
+    }
     EXPECT_FLOAT_EQ(speedRatio(0.0f, 3.0f), 1.0f);
     EXPECT_FLOAT_EQ(speedRatio(2.0f, 3.0f), 2.5f);
 }
@@ -126,8 +131,13 @@ TEST(GameplayRules, actionAndSkillRules)
     EXPECT_TRUE(isStandAction(78));
     EXPECT_FALSE(isStandAction(13));
 
-    EXPECT_FALSE(skillRepeatsOnTarget(19, true, false));
-    EXPECT_TRUE(skillRepeatsOnTarget(24, true, false));
+    // A bow class repeats only its three ranged skills, the piercing shot among them.
+    for (const std::int32_t skill : {19, 23, 24, 25, 26, 48, 51, 52, 53})
+    {
+        const bool ranged = skill == 24 || skill == 25 || skill == 52;
+        EXPECT_EQ(skillRepeatsOnTarget(skill, true, false), ranged) << skill;
+        EXPECT_TRUE(skillRepeatsOnTarget(skill, false, false)) << skill;
+    }
     EXPECT_FALSE(skillRepeatsOnTarget(48, false, true));
     EXPECT_TRUE(skillRepeatsOnTarget(48, false, false));
 
@@ -160,7 +170,7 @@ TEST(GameplayRules, ammunitionAndHands)
     EXPECT_FALSE(emptyRightMeleeLeft(0, 1));
 }
 
-TEST(GameplayRules, hitMomentEdgeAndHealth)
+TEST(GameplayRules, hitMomentAndHealth)
 {
     int countdown = 3;
     EXPECT_TRUE(hitMomentReached(countdown, 0.5f, {40, 0.5f, true}));
@@ -170,15 +180,6 @@ TEST(GameplayRules, hitMomentEdgeAndHealth)
     EXPECT_EQ(countdown, 1);
     EXPECT_FALSE(hitMomentReached(countdown, 0.5f, {40, 0.1f, true}));
     EXPECT_TRUE(hitMomentReached(countdown, 0.0f, {40, 0.9f, true})) << "the countdown ran out";
-
-    bool latch = false;
-    bool fired = false;
-    EXPECT_TRUE(risingEdge(latch, true, true, fired));
-    EXPECT_TRUE(fired);
-    EXPECT_TRUE(risingEdge(latch, true, true, fired));
-    EXPECT_FALSE(fired);
-    EXPECT_FALSE(risingEdge(latch, true, false, fired));
-    EXPECT_FALSE(latch);
 
     EXPECT_TRUE(isLowHealth(19, 100));
     EXPECT_FALSE(isLowHealth(20, 100));

@@ -930,9 +930,10 @@ TEST_F(LoginInterfaceTest, aLoginTheServerNeverAnswersIsGivenUpWhenTheBarIsFull)
     EXPECT_FALSE(ui.messageBox.visible);
 }
 
-// Every way back to the server list forgets the typed password and keeps the account: the next form starts with an
-// empty password field focused, and what is typed there is the whole password.
-TEST_F(LoginInterfaceTest, everyWayBackToTheServerListForgetsThePassword)
+// Every way back to the server list forgets the typed password and keeps the account and the focus: the next form
+// starts with an empty password field, and what is typed there is the whole password; the field the player was in
+// (the account, say after a refused account) keeps the focus.
+TEST_F(LoginInterfaceTest, everyWayBackToTheServerListForgetsThePasswordAndKeepsTheFocus)
 {
     enum class Way
     {
@@ -956,45 +957,49 @@ TEST_F(LoginInterfaceTest, everyWayBackToTheServerListForgetsThePassword)
     LoginInterface& ui = make();
     for (const auto& way : ways)
     {
-        SCOPED_TRACE(way.what);
-        ui.messageBox.visible = false;
-        atForm("hero", "secret");
-        ui.focus = 1;
-        input.text = "9";
-        input.pressed[keys::kReturn] = true;
-        frame(100.0);
-        ASSERT_EQ(ui.state, LoginInterface::kWaiting);
-        ASSERT_EQ(ui.passwordField.text, "secret9");
-        switch (way.way)
+        for (const int focus : {0, 1})
         {
-        case Way::Cancel:
-            frame(clickAt(290, 265), 113.0);
-            break;
-        case Way::Silence:
-            for (int tick = 0; tick < LoginInterface::kLoginAnswerTicks; ++tick)
+            SCOPED_TRACE(std::string(way.what) + ", focus " + std::to_string(focus));
+            ui.messageBox.visible = false;
+            atForm("hero", "secret");
+            ui.focus = 1;
+            input.text = "9";
+            input.pressed[keys::kReturn] = true;
+            frame(100.0);
+            ASSERT_EQ(ui.state, LoginInterface::kWaiting);
+            ASSERT_EQ(ui.passwordField.text, "secret9");
+            ui.focus = focus;
+            switch (way.way)
             {
-                ui.tick(0.04f);
+            case Way::Cancel:
+                frame(clickAt(290, 265), 113.0);
+                break;
+            case Way::Silence:
+                for (int tick = 0; tick < LoginInterface::kLoginAnswerTicks; ++tick)
+                {
+                    ui.tick(0.04f);
+                }
+                break;
+            case Way::Event:
+                event(way.kind);
+                frame(101.0);
+                break;
             }
-            break;
-        case Way::Event:
-            event(way.kind);
-            frame(101.0);
-            break;
-        }
-        ASSERT_EQ(ui.state, LoginInterface::kServerList);
-        EXPECT_TRUE(ui.passwordField.text.empty());
-        EXPECT_EQ(ui.passwordField.length, 0u);
-        EXPECT_EQ(ui.accountField.text, "hero");
-        EXPECT_EQ(ui.focus, 1);
+            ASSERT_EQ(ui.state, LoginInterface::kServerList);
+            EXPECT_TRUE(ui.passwordField.text.empty());
+            EXPECT_EQ(ui.passwordField.length, 0u);
+            EXPECT_EQ(ui.accountField.text, "hero");
+            EXPECT_EQ(ui.focus, focus);
 
-        ui.messageBox.visible = false;
-        event(Kind::Joined);
-        frame(120.0);
-        ASSERT_EQ(ui.state, LoginInterface::kLoginForm);
-        input.text = "pw";
-        frame(120.1);
-        EXPECT_EQ(ui.passwordField.text, "pw");
-        EXPECT_EQ(ui.accountField.text, "hero");
+            ui.messageBox.visible = false;
+            event(Kind::Joined);
+            frame(120.0);
+            ASSERT_EQ(ui.state, LoginInterface::kLoginForm);
+            input.text = "pw";
+            frame(120.1);
+            EXPECT_EQ(ui.passwordField.text, focus == 1 ? "pw" : "");
+            EXPECT_EQ(ui.accountField.text, focus == 1 ? "hero" : "heropw");
+        }
     }
 }
 

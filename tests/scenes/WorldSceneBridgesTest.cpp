@@ -73,7 +73,7 @@ struct BridgeScene
 };
 
 /// The skill effects of a kind, alive or waiting to start.
-std::size_t effectsOfKind(const WorldScene& scene, std::int32_t kind)
+std::size_t effectsOfKind(const WorldScene& scene, SkillEffectKind kind)
 {
     std::size_t n = 0;
     for (const auto* list : {&scene.testState().skillEffects.active, &scene.testState().skillEffects.pending})
@@ -245,12 +245,12 @@ TEST(WorldSceneBridges, theMonsterStepTurnsAMonstersSkillIntoEffectsAndSounds)
     // A skill that runs its steps: on its first step a monster of type 53 asks for a ring of stones.
     scene.testState().characters.startSkillAction(kMonster, 3, 1.0f, std::nullopt, 43, std::nullopt);
     ASSERT_EQ(scene.testState().characters.find(kMonster)->effectState.pending.step, 1);
-    const auto count = [&scene](std::int32_t kind) { return effectsOfKind(scene, kind); };
-    const std::size_t before = count(7);
+    const auto count = [&scene](SkillEffectKind kind) { return effectsOfKind(scene, kind); };
+    const std::size_t before = count(SkillEffectKind::Shard);
 
     scene.simulate(0.04f);
     EXPECT_EQ(scene.testState().characters.find(kMonster)->effectState.pending.step, 2);
-    EXPECT_EQ(count(7), before + 16) << "eight explosions, two stone shards each";
+    EXPECT_EQ(count(SkillEffectKind::Shard), before + 16) << "eight explosions, two stone shards each";
     std::size_t explosions = 0;
     for (const auto& request : on.kit.audio.takeRecorded())
     {
@@ -267,7 +267,7 @@ TEST(WorldSceneBridges, theInputStepThrowsFragmentsFromTheBuildingsPointsOnceAnd
 {
     BridgeScene on;
     WorldScene& scene = *on.scene;
-    const auto count = [&scene](std::int32_t kind) { return effectsOfKind(scene, kind); };
+    const auto count = [&scene](SkillEffectKind kind) { return effectsOfKind(scene, kind); };
     // Forty points on a gate's body and forty on a coffin's, as a death or a coffin's first ticks leave them.
     for (int i = 0; i < 40; ++i)
     {
@@ -276,16 +276,16 @@ TEST(WorldSceneBridges, theInputStepThrowsFragmentsFromTheBuildingsPointsOnceAnd
         scene.testState().characters.gatePointsKind60.push(point);
     }
     scene.handleInput(Input{}, on.kit.frame());
-    const std::size_t gatePieces = count(50);
-    const std::size_t coffinPieces = count(49);
+    const std::size_t gatePieces = count(SkillEffectKind::GatePiece);
+    const std::size_t coffinPieces = count(SkillEffectKind::CoffinPiece);
     EXPECT_GT(gatePieces, 0u);
     EXPECT_GT(coffinPieces, 0u);
     EXPECT_TRUE(scene.testState().characters.gatePoints.pending().empty());
     EXPECT_TRUE(scene.testState().characters.gatePointsKind60.pending().empty());
 
     scene.handleInput(Input{}, on.kit.frame());
-    EXPECT_EQ(count(50), gatePieces) << "each point throws once";
-    EXPECT_EQ(count(49), coffinPieces);
+    EXPECT_EQ(count(SkillEffectKind::GatePiece), gatePieces) << "each point throws once";
+    EXPECT_EQ(count(SkillEffectKind::CoffinPiece), coffinPieces);
 }
 
 TEST(WorldSceneBridges, specialObjectsDrawTheirOwnPassesInTheFrame)

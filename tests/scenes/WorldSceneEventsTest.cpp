@@ -613,7 +613,7 @@ TEST(WorldSceneMapLoad, reloadingTheLoadedMapEmptiesItButKeepsTheHerosStateEffec
     scene.testState().groundItems.addFromRecord({3, 0, 120, 120, {}},
                                                 CharacterMovement::groundOf(*scene.testState().world));
     scene.testState().shockEffects[5] = 4;
-    scene.testState().skillEffects.addEffect(18, nullptr, {}, {}, {}, 0);
+    scene.testState().skillEffects.addEffect(SkillEffectKind::LightPillar, nullptr, {}, {}, {}, 0);
     scene.testState().stateEffects[kOwnId] = 0x0004;
     scene.testState().stateEffects[5] = 0x0002;
 
@@ -695,6 +695,64 @@ TEST(WorldSceneInput, theLostBoxTakesEveryKeyAndConfirmingItDisconnectsAndQuits)
     EXPECT_FALSE(scene.testState().messageBox.visible);
     EXPECT_TRUE(scene.quitRequested());
     EXPECT_FALSE(on.kit->session.hasGameServer());
+}
+
+// After a reconnect, what the loss left open takes the first Escape only where the player sees it: the reconnect's
+// box closed the menu and the options, the entry closed the NPC's windows and the trade, and the chat line and the
+// skill bar's row, which the entry leaves as they were, show and are put away one Escape each before the menu.
+TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensTheMenu)
+{
+    struct Row
+    {
+        const char* leftOpen;
+        std::function<void(WorldScene&)> open;
+        int escapesBeforeMenu;
+    };
+    const std::vector<Row> rows{
+        {"the game menu", [](WorldScene& s) { s.testState().gameMenu.visible = true; }, 0},
+        {"the options", [](WorldScene& s) { s.testState().optionsWindow.open(); }, 0},
+        {"a trade", [](WorldScene& s) { s.testState().tradeWindow.open("Tamsin", 10, 0); }, 0},
+        {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
+        {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
+        {"the archer", [](WorldScene& s) { s.testState().archerWindow.state.mode = 1; }, 0},
+        {"a quest's dialog", [](WorldScene& s) { s.testState().questWindows.dialog.open = true; }, 0},
+        {"the guild master's question", [](WorldScene& s) { s.testState().guildWindow.openDialog(0); }, 0},
+        {"the chat line", [](WorldScene& s) { s.testState().chatInput.open = true; }, 1},
+        {"the skill bar's row",
+         [](WorldScene& s)
+         {
+             SkillListUpdate update;
+             update.skills = {{0, 1, 0}, {1, 2, 0}};
+             s.testState().skillList.apply(update);
+             s.testState().skillBar->open = true;
+         },
+         1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.leftOpen);
+        EventScene on;
+        WorldScene& scene = *on.scene;
+        on.enterWorld();
+        row.open(scene);
+        ReconnectState reconnecting(120000);
+        reconnecting.active = ReconnectActivity::Running;
+        SessionTestAccess::setReconnect(on.kit->session, reconnecting);
+        on.deliver({SessionEvent(Kind::Reconnecting, 0, {})});
+        on.input(Input{});
+        ASSERT_TRUE(scene.testState().messageBox.visible) << "the reconnect's box";
+        SessionTestAccess::enterWorld(on.kit->session);
+        on.kit->session.pushEvent(enterWorldEvent(0, 125, 127));
+        on.input(Input{});
+        ASSERT_FALSE(scene.testState().messageBox.visible);
+        for (int i = 0; i < row.escapesBeforeMenu; ++i)
+        {
+            on.input(keyPressed(keys::kEscape));
+            EXPECT_FALSE(scene.testState().gameMenu.visible);
+        }
+        on.input(keyPressed(keys::kEscape));
+        EXPECT_TRUE(scene.testState().gameMenu.visible);
+    }
 }
 
 TEST(WorldSceneInput, escapeOpensTheMenuOverAWindowUnlessAModalBoxTakesIt)
@@ -1094,6 +1152,106 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
         {
             on.input(Input{}, c.laterOk.first, c.laterOk.second, true);
             EXPECT_FALSE(c.laterShown(*on.scene)) << "and it answers";
+        }
+    }
+}
+
+// The views that answer nothing under a box (the move list, the map, the event timer) stand aside while it holds the
+// input: the frame is the one without them, with no room kept for them (the chat's rows and the balloons keep out of
+// no band at the top left, the bar's side pieces stand), and once the box is answered they are back as they were.
+TEST(SceneBoxes, theMapAndTheListsStandAsideUnderABoxAndKeepNoRoom)
+{
+    struct View
+    {
+        const char* what;
+        std::function<void(WorldScene&, bool)> show; ///< opens (true) or closes (false) the view
+        bool keepsBand;                              ///< it takes a band at the top left when shown
+        bool largeMap;                               ///< the bar's left side piece gives way to it
+    };
+    const View views[] = {
+        {"the move list", [](WorldScene& s, bool on) { s.testState().teleportWindow.open = on; }, true, false},
+        {"the event timer", [](WorldScene& s, bool on) { s.testState().eventTimer.open = on; }, true, false},
+        {"the large map",
+         [](WorldScene& s, bool on)
+         {
+             s.testState().miniMap.visible = on;
+             s.testState().miniMap.mode = 2;
+         },
+         false, true},
+        {"the mini-map",
+         [](WorldScene& s, bool on)
+         {
+             s.testState().miniMap.visible = on;
+             s.testState().miniMap.mode = 1;
+         },
+         false, false},
+    };
+    struct Box
+    {
+        const char* what;
+        std::function<void(EventScene&)> bring;
+        std::function<bool(const WorldScene&)> shown;
+        std::pair<float, float> ok;
+    };
+    const Box boxes[] = {
+        {"a message box",
+         [](EventScene& on) { on.scene->testState().messageBox.show({"Not enough money."}, 0xFFFFFFFFu); },
+         [](const WorldScene& s) { return s.testState().messageBox.visible; },
+         {300.0f, 105.0f}},
+        {"a party request",
+         [](EventScene& on)
+         {
+             SessionEvent request(Kind::SocialEvent, 0, {});
+             request.social.kind = SocialEventKind::PartyRequest;
+             request.social.id = 40;
+             on.kit->session.pushEvent(std::move(request));
+         },
+         [](const WorldScene& s) { return s.testState().socialBoxes.isShown(); },
+         {240.0f, 105.0f}},
+    };
+    const auto same = [](const std::vector<UiCall>& a, const std::vector<UiCall>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const UiCall& x, const UiCall& y) {
+                              return x.kind == y.kind && x.rect == y.rect && x.texture == y.texture &&
+                                     x.colour == y.colour && x.text == y.text;
+                          });
+    };
+    for (const View& view : views)
+    {
+        for (const Box& box : boxes)
+        {
+            SCOPED_TRACE(std::string(view.what) + " under " + box.what);
+            EventScene on;
+            WorldScene& scene = *on.scene;
+            on.enterWorld();
+            on.deliver({appear({player(40, 126, 127)})});
+            const auto draw = [&]
+            { return recorded(on.kit->canvas, [&] { on.kit->drawFrame(scene, on.kit->frame()); }); };
+            view.show(scene, true);
+            on.input(Input{});
+            draw();
+            ASSERT_EQ(scene.testState().chatWindow.listBand.has_value(), view.keepsBand);
+            ASSERT_EQ(scene.testState().hudBar.largeMapShown, view.largeMap);
+
+            box.bring(on);
+            on.input(Input{});
+            ASSERT_TRUE(box.shown(scene));
+            const std::vector<UiCall> under = draw();
+            EXPECT_FALSE(scene.testState().chatWindow.listBand.has_value()) << "a band kept for a view not drawn";
+            EXPECT_FALSE(scene.testState().hudBar.largeMapShown) << "the side piece gives way to a map not drawn";
+            EXPECT_FALSE(scene.testState().hudBar.sideWindowOpen) << "the side piece gives way to a map not drawn";
+            view.show(scene, false);
+            EXPECT_TRUE(same(under, draw())) << "the frame under the box differs from the one without the view";
+
+            view.show(scene, true);
+            on.input(Input{}, box.ok.first, box.ok.second, true);
+            ASSERT_FALSE(box.shown(scene));
+            on.input(Input{});
+            draw();
+            EXPECT_EQ(scene.testState().chatWindow.listBand.has_value(), view.keepsBand)
+                << "back once the box is answered";
+            EXPECT_EQ(scene.testState().hudBar.largeMapShown, view.largeMap) << "back once the box is answered";
         }
     }
 }

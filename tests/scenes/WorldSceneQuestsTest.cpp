@@ -481,11 +481,13 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     scene.testState().miniMap.visible = true;
     scene.testState().miniMap.mode = 2;
     EXPECT_FALSE(scene.handleSideWindowMouse(mouse, 0.0f));
+    scene.makeRoomForMap();
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
     EXPECT_TRUE(scene.testState().hudBar.largeMapShown);
 
     scene.testState().characterWindow.open = true;
     scene.handleSideWindowMouse(mouse, 0.0f);
+    scene.makeRoomForMap();
     EXPECT_FALSE(scene.testState().miniMap.visible);
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
     EXPECT_FALSE(scene.testState().hudBar.largeMapShown);

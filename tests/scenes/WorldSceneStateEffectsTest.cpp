@@ -18,7 +18,7 @@ constexpr std::uint16_t kAbsent = 42;
 constexpr std::string_view kSkullSound = "Sound/eBloodAttack.wav";
 
 /// Joints of a kind and subtype owned by a key, active or pending.
-std::size_t ownedJoints(const WorldScene& scene, int kind, int subtype, std::uint16_t owner)
+std::size_t ownedJoints(const WorldScene& scene, JointKind kind, int subtype, std::uint16_t owner)
 {
     std::size_t count = 0;
     for (const auto* list : {&scene.testState().joints.active, &scene.testState().joints.pending})
@@ -37,9 +37,9 @@ std::size_t effectCount(const WorldScene& scene)
     return scene.testState().skillEffects.active.size() + scene.testState().skillEffects.pending.size();
 }
 
-std::vector<std::uint8_t> markerKinds(const WorldScene& scene, std::uint16_t key)
+std::vector<StatusMarkerKind> markerKinds(const WorldScene& scene, std::uint16_t key)
 {
-    std::vector<std::uint8_t> kinds;
+    std::vector<StatusMarkerKind> kinds;
     for (const StatusMarker& marker : scene.testState().statusMarkers.markers)
     {
         if (marker.key == key)
@@ -88,7 +88,7 @@ TEST(StateEffects, anAddOutOfViewKeepsTheBitsAndStartsOnlyTheVisualsOfLaterNewBi
     s.scene->addStateEffect(kAbsent, 0x0048);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kAbsent), 0x0048);
     EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kAbsent), 0u);
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kAbsent), 0u);
     EXPECT_EQ(playedCount(s.kit, kSkullSound), 0u);
 
     // In view now: bits it already had start nothing, a new bit starts its own visual only.
@@ -96,8 +96,8 @@ TEST(StateEffects, anAddOutOfViewKeepsTheBitsAndStartsOnlyTheVisualsOfLaterNewBi
     s.scene->addStateEffect(kAbsent, 0x0040);
     EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
     s.scene->addStateEffect(kAbsent, 0x0080);
-    EXPECT_EQ(markerKinds(*s.scene, kAbsent), std::vector<std::uint8_t>{1});
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kAbsent), 0u);
+    EXPECT_EQ(markerKinds(*s.scene, kAbsent), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kAbsent), 0u);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kAbsent), 0x00C8);
     EXPECT_EQ(player.stateEffects, 0x00C8) << "the character list follows the table";
     EXPECT_EQ(player.body->stateEffects, 0x00C8);
@@ -110,15 +110,15 @@ TEST(StateEffects, eachNewBitStartsItsVisualOnce)
     s.addCharacter(kMonster, CharacterMonster, kHeroCellX - 2, kHeroCellY);
 
     s.scene->addStateEffect(kPlayer, 0x0148);
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 5u) << "the orbiting joints";
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 5u) << "the soul barrier";
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{0});
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 5u) << "the orbiting joints";
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitSoulBarrier, kPlayer), 5u) << "the soul barrier";
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Skull});
     EXPECT_EQ(playedCount(s.kit, kSkullSound), 1u);
 
     // Adding the same bits again starts nothing more.
     s.scene->addStateEffect(kPlayer, 0x0148);
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 5u);
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 5u);
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 5u);
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitSoulBarrier, kPlayer), 5u);
     EXPECT_EQ(playedCount(s.kit, kSkullSound), 0u);
 
     // The attack aura goes on players only.
@@ -136,22 +136,22 @@ TEST(StateEffects, removingDropsTheBitsAndTheirVisualsEvenWithoutAnEntry)
     s.scene->addStateEffect(kPlayer, 0x01C8);
     s.scene->removeStateEffect(kPlayer, 0x0048);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0180);
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 0u);
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 0u);
     EXPECT_EQ(s.scene->testState().characters.find(kPlayer)->stateEffects, 0x0180);
 
     // The table lost its entry (the character went out of view and came back), the barrier is still there.
     s.scene->testState().stateEffects.erase(kPlayer);
-    ASSERT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 5u);
+    ASSERT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitSoulBarrier, kPlayer), 5u);
     s.scene->removeStateEffect(kPlayer, 0x0100);
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 0u);
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitSoulBarrier, kPlayer), 0u);
     EXPECT_FALSE(s.scene->testState().stateEffects.contains(kPlayer)) << "no entry is made by a removal";
 
     // An unknown state number maps to no flag, and removing no flag changes nothing.
     s.scene->addStateEffect(kPlayer, 0x0080);
     s.scene->removeStateEffect(kPlayer, stateEffectFlag(99));
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0080);
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
 }
 
 TEST(StateEffects, aRefreshReplaysTheSkullTheIceAndTheBarrierButNotTheOrbits)
@@ -175,14 +175,15 @@ TEST(StateEffects, aRefreshReplaysTheSkullTheIceAndTheBarrierButNotTheOrbits)
     EXPECT_GT(effectCount(*s.scene), iced) << "the crystals show again";
 
     s.scene->refreshStateEffect(kPlayer, 0x0100);
-    s.scene->testState().joints.remove(3, 0, kPlayer);
+    s.scene->testState().joints.remove(JointKind::Orbit, OrbitSoulBarrier, kPlayer);
     s.scene->refreshStateEffect(kPlayer, 0x0100);
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 0, kPlayer), 5u) << "the barrier starts again";
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitSoulBarrier, kPlayer), 5u) << "the barrier starts again";
 
     s.scene->refreshStateEffect(kPlayer, 0x0008);
-    s.scene->testState().joints.remove(3, 4, kPlayer);
+    s.scene->testState().joints.remove(JointKind::Orbit, OrbitStateFlag, kPlayer);
     s.scene->refreshStateEffect(kPlayer, 0x0008);
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 0u) << "only 0x100, 0x20 and 0x40 replay";
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 0u)
+        << "only 0x100, 0x20 and 0x40 replay";
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0168);
 }
 
@@ -193,13 +194,13 @@ TEST(StateEffects, aSyncDropsTheMissingBitsThenAddsTheSet)
     s.scene->addStateEffect(kPlayer, 0x0048);
     s.scene->syncStateEffects(kPlayer, 0x0088);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0x0088);
-    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<std::uint8_t>{1});
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 5u) << "a kept bit keeps its joints";
+    EXPECT_EQ(markerKinds(*s.scene, kPlayer), std::vector<StatusMarkerKind>{StatusMarkerKind::Flame});
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 5u) << "a kept bit keeps its joints";
 
     s.scene->syncStateEffects(kPlayer, 0);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kPlayer), 0) << "the entry stays, empty";
     EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kPlayer), 0u);
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kPlayer), 0u);
 }
 
 TEST(StateEffects, theHerosEffectsSurviveAMapLoadAndOthersDoNot)
@@ -209,12 +210,13 @@ TEST(StateEffects, theHerosEffectsSurviveAMapLoadAndOthersDoNot)
     s.scene->addStateEffect(kOwnIndex, 0x0008);
     s.scene->addStateEffect(kPlayer, 0x0040);
     s.scene->addStateEffect(kAbsent, 0x0002);
-    ASSERT_EQ(ownedJoints(*s.scene, 3, 4, kOwnIndex), 5u);
+    ASSERT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kOwnIndex), 5u);
 
     ASSERT_TRUE(s.scene->loadMap(0));
     EXPECT_EQ(s.scene->testState().stateEffects.size(), 1u);
     EXPECT_EQ(s.scene->testState().stateEffects.at(kOwnIndex), 0x0008);
-    EXPECT_EQ(ownedJoints(*s.scene, 3, 4, kOwnIndex), 5u) << "the hero's visuals are built again for the map";
+    EXPECT_EQ(ownedJoints(*s.scene, JointKind::Orbit, OrbitStateFlag, kOwnIndex), 5u)
+        << "the hero's visuals are built again for the map";
     EXPECT_TRUE(s.scene->testState().statusMarkers.markers.empty());
 
     s.scene->testState().stateEffects[kPlayer] = 0x0040;

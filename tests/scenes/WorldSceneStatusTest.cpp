@@ -47,7 +47,7 @@ std::vector<std::uint8_t> actionFrame(int direction, int argument)
     return {0xC1, 0x05, 0x18, static_cast<std::uint8_t>(direction), static_cast<std::uint8_t>(argument)};
 }
 
-std::size_t jointsOf(const WorldScene& scene, int kind, int subtype)
+std::size_t jointsOf(const WorldScene& scene, JointKind kind, int subtype)
 {
     return static_cast<std::size_t>(
         std::count_if(scene.testState().joints.pending.begin(), scene.testState().joints.pending.end(),
@@ -148,8 +148,8 @@ TEST(WorldSceneStatus, aLevelUpInTheWorldBurstsAroundTheHero)
 {
     SocialScene s;
     status(s, notice(Sub::LevelUp));
-    EXPECT_EQ(jointsOf(*s.scene, 5, 0), 15u);
-    EXPECT_EQ(jointsOf(*s.scene, 5, 10), 0u) << "no second ring";
+    EXPECT_EQ(jointsOf(*s.scene, JointKind::FlareSpark, FlareRiser), 15u);
+    EXPECT_EQ(jointsOf(*s.scene, JointKind::FlareSpark, FlareSinker), 0u) << "no second ring";
     EXPECT_EQ(s.sounds(), std::vector<std::string>{"Sound/pLevelUp.wav"});
 }
 
@@ -166,15 +166,15 @@ TEST(WorldSceneStatus, classChangesBurstAndRebuildOnlyForTheirValues)
     EXPECT_EQ(scene.testState().character.classCode, classBefore);
 
     status(s, notice(Sub::Points, kOwnId, 200, 0x20));
-    EXPECT_EQ(jointsOf(scene, 5, 0), 15u);
-    EXPECT_EQ(jointsOf(scene, 5, 10), 0u);
+    EXPECT_EQ(jointsOf(scene, JointKind::FlareSpark, FlareRiser), 15u);
+    EXPECT_EQ(jointsOf(scene, JointKind::FlareSpark, FlareSinker), 0u);
     EXPECT_EQ(scene.testState().hero.get(), before) << "200 only shows the burst";
     EXPECT_EQ(scene.testState().character.classCode, classBefore);
 
     scene.testState().joints.pending.clear();
     status(s, notice(Sub::Points, kOwnId, 202, 0x30)); // class code 9: body kind 1 with the flag bit
-    EXPECT_EQ(jointsOf(scene, 5, 0), 15u);
-    EXPECT_EQ(jointsOf(scene, 5, 10), 15u);
+    EXPECT_EQ(jointsOf(scene, JointKind::FlareSpark, FlareRiser), 15u);
+    EXPECT_EQ(jointsOf(scene, JointKind::FlareSpark, FlareSinker), 15u);
     EXPECT_EQ(scene.testState().character.classCode, 9);
     ASSERT_NE(scene.testState().hero, nullptr);
     EXPECT_NE(scene.testState().hero.get(), before);
@@ -188,7 +188,7 @@ TEST(WorldSceneStatus, classChangesBurstAndRebuildOnlyForTheirValues)
     status(s, notice(Sub::Points, 30, 201, 0x20));
     EXPECT_NE(scene.testState().characters.find(30)->body.get(), otherBefore);
     EXPECT_EQ(scene.testState().characters.find(30)->body->animation().current.action, 124);
-    EXPECT_EQ(jointsOf(scene, 5, 10), 15u);
+    EXPECT_EQ(jointsOf(scene, JointKind::FlareSpark, FlareSinker), 15u);
     scene.testState().joints.pending.clear();
     status(s, notice(Sub::Points, 31, 201, 0x20));
     EXPECT_TRUE(scene.testState().joints.pending.empty());

@@ -97,7 +97,7 @@ TEST(WorldSceneStep, spawnsTheWorldsRequestsByKindAndAlwaysEmptiesTheList)
     scene.spawnWorldRequests();
     EXPECT_TRUE(scene.testState().spawnRequests.empty());
     ASSERT_EQ(scene.testState().joints.pending.size(), joints + 1);
-    EXPECT_EQ(scene.testState().joints.pending.back().kind, 8);
+    EXPECT_EQ(scene.testState().joints.pending.back().kind, JointKind::Spark);
     EXPECT_FALSE(scene.testState().joints.pending.back().hasOwner);
     EXPECT_GT(scene.testState().skillEffects.pending.size() + scene.testState().skillEffects.active.size(), effects);
 }
@@ -107,11 +107,11 @@ TEST(WorldSceneStep, theWorldsStoneAndBurningPatchRequestsBecomeTheirEffects)
     struct Case
     {
         std::int32_t request;
-        std::int32_t effect; // the kind of the effect it makes
-        bool atThePoint;     // the falling stone starts above and behind it
-        std::int32_t life;   // 0: drawn by the engine
+        SkillEffectKind effect; // the kind of the effect it makes
+        bool atThePoint;        // the falling stone starts above and behind it
+        std::int32_t life;      // 0: drawn by the engine
     };
-    const Case cases[] = {{0, 34, false, 0}, {1, 8, true, 40}};
+    const Case cases[] = {{0, SkillEffectKind::BouncingStone, false, 0}, {1, SkillEffectKind::Flames, true, 40}};
     const Vec3 point{12500.0f, 12700.0f, 30.0f};
     const Vec3 light{0.5f, 0.25f, 1.0f};
     for (const Case& c : cases)
@@ -275,8 +275,8 @@ TEST(WorldSceneStep, effectRequestsSpawnWithTheirOwnerWhenAsked)
     loose.owned = false;
     requests.particles = {owned, loose};
     JointRequest joint;
-    joint.kind = 0;
-    joint.subtype = 7;
+    joint.kind = JointKind::Bolt;
+    joint.subtype = BoltArc;
     joint.width = 20.0f;
     joint.owned = true;
     requests.joints = {joint};

@@ -7,14 +7,14 @@
 namespace zq::test
 {
 
-/// A red lightning joint (kind 0, subtype 7) whose nine tail quads, 30 units wide, step from `first` by `step`:
+/// A red lightning arc (JointKind::Bolt, BoltArc) whose nine tail quads, 30 units wide, step from `first` by `step`:
 /// its vertical ribbon faces a camera that looks across the line.
 inline Joints redBolt(Vec3 first, Vec3 step)
 {
     Joints joints;
     Joint bolt;
-    bolt.kind = 0;
-    bolt.subtype = 7;
+    bolt.kind = JointKind::Bolt;
+    bolt.subtype = BoltArc;
     bolt.maxTail = 9;
     bolt.colour = bolt.previousColour = Vec3{1.0f, 0.0f, 0.0f};
     for (int i = 0; i < 9; ++i)

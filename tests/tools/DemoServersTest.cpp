@@ -229,7 +229,9 @@ TEST(DemoServersTest, theKeptFilesAreReplacedByNewFilesNeverWrittenInPlace)
     DemoServersOptions options;
     options.folder = folder;
     DemoServers servers(options);
-    EXPECT_EQ(names(), kept);
+    std::set<std::string> serving = kept;
+    serving.insert(zq::testserver::kDemoServersPidFile);
+    EXPECT_EQ(names(), serving);
     ASSERT_EQ(servers.characters().size(), 1u);
     EXPECT_EQ(servers.characters()[0].name, "Second");
 }
@@ -502,6 +504,32 @@ TEST(DemoServersTest, aTakenPortIsNamedAndNothingStaysBound)
     // The connect port it had already bound is free again.
     zq::testserver::TestServer again{zq::testserver::Role::ConnectServer, {}, freePort};
     EXPECT_EQ(again.port(), freePort);
+}
+
+// While the servers serve, their process id stands in their folder, so that a restart by hand stops these servers
+// and no others of the machine; servers that cannot start leave the file as it was, and the servers' end removes it.
+TEST(DemoServersTest, whileTheServersServeTheirProcessIdStandsInTheirFolder)
+{
+    DemoServersOptions options;
+    options.folder = scratch("pid");
+    const fs::path file = options.folder / zq::testserver::kDemoServersPidFile;
+    const auto pidIn = [&]
+    {
+        std::ifstream in(file);
+        long pid = 0;
+        in >> pid;
+        return pid;
+    };
+    {
+        DemoServers servers(options);
+        EXPECT_EQ(pidIn(), static_cast<long>(::getpid()));
+        std::ofstream(file, std::ios::trunc) << "1\n"; // as if other servers had written it
+        DemoServersOptions busy = options;
+        busy.gamePort = servers.gamePort();
+        EXPECT_THROW(DemoServers again(busy), std::runtime_error);
+        EXPECT_EQ(pidIn(), 1) << "servers that did not start wrote over the running ones' id";
+    }
+    EXPECT_FALSE(fs::exists(file)) << "the ended servers' id stayed";
 }
 
 // A server thread the system refuses fails the start with an error that says so. The thread already serving is

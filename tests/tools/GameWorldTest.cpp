@@ -855,47 +855,74 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         return text;
     };
     const std::string unended = good.substr(0, good.size() - 4);
-    // Each names its line and the cheapest mend: the one line to mend or delete, which loses no other hero's bag,
-    // money, vault or quests; a block's missing lines to add (or that hero alone to give up).
-    const auto mendOrDelete = [](int line)
-    { return "mend or delete line " + std::to_string(line) + " to keep the rest"; };
+    // Each names its line and the cheapest mend, a bad line's form among it: a line the hero needs is mended to its
+    // form, never deleted (the hero would lack it); one it may lack is mended or deleted; a line of no form, and a
+    // second of a kind the hero has once, deleted. A block's missing lines are added in their forms (or that hero
+    // alone given up).
+    // The start of a mend to a form (`form` holds its closing quote and what may follow it).
+    const auto mendTo = [](int line, const std::string& form)
+    { return "mend line " + std::to_string(line) + " to the form \"" + form; };
+    const auto optional = [](const std::string& rest) { return rest + ", or delete it, to keep the rest"; };
+    const std::string values =
+        "values LEVEL POINTS EXPERIENCE NEXT STRENGTH DEXTERITY VITALITY ENERGY LIFE MANA AG\" (eleven whole numbers";
+    const std::string vault = "vault MONEY PIN NUMBER\" (PIN and NUMBER both - for a vault without a lock";
+    const std::string noForm = "delete line 8 to keep the rest of the heroes as they are (a hero's lines begin with";
     struct Case
     {
         const char* what;
         std::string text;
         int line;
         std::string says;
+        bool mendOnly = false; // the line is one the hero needs: deleting it is never offered
     };
     const Case cases[] = {
-        {"a line outside a hero", "money 5\n" + good, 1, mendOrDelete(1)},
-        {"level 0", replaced("values 2", "values 0"), 2, mendOrDelete(2)},
-        {"a value short", replaced(" 32\n", "\n"), 2, mendOrDelete(2)},
-        {"a cell off the map", replaced("130 125", "130 256"), 3, mendOrDelete(3)},
-        {"a direction beyond 7", replaced("125 1", "125 8"), 3, mendOrDelete(3)},
-        {"options of 14 bytes", replaced("0D0E", "0D"), 5, mendOrDelete(5)},
-        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6, mendOrDelete(6)},
-        {"an item of three bytes", replaced("00001400", "000014"), 6, mendOrDelete(6)},
-        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7, mendOrDelete(7)},
-        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7, mendOrDelete(7)},
-        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5, mendOrDelete(5)},
-        {"an unknown line", replaced("end", "level 5\nend"), 8, mendOrDelete(8)},
-        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8, mendOrDelete(8)},
+        {"a line outside a hero", "money 5\n" + good, 1, "delete line 1 to keep the rest of the heroes as they are"},
+        {"a name too long", replaced("hero Fine", "hero Abcdefghijk"), 1,
+         mendTo(1, "hero NAME\"") + " (a name of 1 to 10 characters) to keep every hero", true},
+        {"level 0", replaced("values 2", "values 0"), 2, mendTo(2, values), true},
+        {"a value short", replaced(" 32\n", "\n"), 2, mendTo(2, values), true},
+        {"a cell off the map", replaced("130 125", "130 256"), 3, mendTo(3, "place MAP X Y DIRECTION\""), true},
+        {"a direction beyond 7", replaced("125 1", "125 8"), 3, mendTo(3, "place MAP X Y DIRECTION\""), true},
+        {"money that is no number", replaced("money 500", "money 5OO"), 4,
+         mendTo(4, "money NUMBER\" to keep every hero as it is"), true},
+        {"options of 14 bytes", replaced("0D0E", "0D"), 5,
+         mendTo(5, "options BYTES\"") + " (15 bytes as 30 hexadecimal digits) to keep every hero", true},
+        {"a slot beyond the bag", replaced("item 0 ", "item 76 "), 6,
+         optional(mendTo(6, "item SLOT BYTES\"") + " (a slot 0 to 75 that no other item line names, 4 bytes as 8 "
+                                                   "hexadecimal digits)")},
+        {"an item of three bytes", replaced("00001400", "000014"), 6, mendTo(6, "item SLOT BYTES\"")},
+        {"a PIN without its number", replaced("vault 1000 - -", "vault 1000 2468 -"), 7, mendTo(7, vault), true},
+        {"a number of six digits", replaced("vault 1000 - -", "vault 1000 2468 135791"), 7, mendTo(7, vault), true},
+        {"the money line twice", replaced("money 500\n", "money 500\nmoney 5\n"), 5,
+         "delete it or line 4, the hero's first \"money\" line, to keep every hero as it is"},
+        {"an unknown line", replaced("end", "level 5\nend"), 8, noForm},
+        {"quests of 49 bytes", replaced("end", "quests " + std::string(98, 'F') + "\nend"), 8,
+         optional(mendTo(8, "quests BYTES\"") + " (50 bytes as 100 hexadecimal digits)")},
         {"the quests twice",
          replaced("end", "quests " + std::string(100, 'F') + "\nquests " + std::string(100, 'F') + "\nend"), 9,
-         mendOrDelete(9)},
-        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8, mendOrDelete(8)},
-        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9, mendOrDelete(9)},
+         "delete it or line 8, the hero's first \"quests\" line"},
+        {"kills of a quest beyond the states", replaced("end", "kills 200 1\nend"), 8,
+         optional(mendTo(8, "kills QUEST COUNT\"") + " (a quest 0 to 199 that no other kill line names)")},
+        {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9,
+         optional(mendTo(9, "kills QUEST COUNT\"") + " (a quest 0 to 199 that no other kill line names)")},
+        {"an end with more", replaced("end", "end now"), 8, mendTo(8, "end\" to keep every hero as it is"), true},
         {"no vault", replaced("vault 1000 - -\n", ""), 7,
-         "ends without its \"vault\" line (add its \"vault\" line before line 7 to keep every hero as it is, or "
-         "delete lines 1 to 7, and hero Fine alone starts afresh"},
+         "ends without its \"vault\" line (add a line \"" + vault +
+             ", else a PIN of up to 4 digits and a NUMBER of 7) before line 7 to keep every hero as it is, or delete "
+             "lines 1 to 7, and hero Fine alone starts afresh"},
+        {"no money and no vault", replaced("vault 1000 - -\n", "").replace(good.find("money"), 10, ""), 6,
+         "ends without its \"money\", \"vault\" lines (add the lines \"money NUMBER\" and \"" + vault},
         // The last line cut short, and then deleted as the first message allows: the second names the line the
         // "end" belongs on, after the last one, and what mends it.
         {"the last line cut to \"en\"", replaced("end", "en"), 8,
-         "not a hero line: \"en\" (" + mendOrDelete(8) +
-             " of the heroes as they are, and end hero Fine's block with a line \"end\""},
+         noForm + " hero, values, place, money, options, item, vault, vaultitem, quests, kills or end), and end hero "
+                  "Fine's block with "
+                  "a line \"end\""},
         {"no end", unended, 8, "has no \"end\" line: the file stops after line 7 (add a line \"end\" after line 7"},
         {"no end and no vault", replaced("vault 1000 - -\nend\n", ""), 7,
-         "add its \"vault\" line and a line \"end\" after line 6 to keep every hero as it is, or delete lines 1 to 6"},
+         "add the lines \"" + vault +
+             ", else a PIN of up to 4 digits and a NUMBER of 7) and \"end\" after line 6 to keep every hero as it "
+             "is, or delete lines 1 to 6"},
         {"no end before the next hero", unended + "hero Other\n", 8,
          "hero Other begins before hero Fine (from line 1) has its \"end\" line (add a line \"end\" before line 8"},
         {"a hero listed twice", good + "\n" + good, 10, "hero Fine a second time (first from line 1)"},
@@ -916,6 +943,11 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
             const std::string said = error.what();
             EXPECT_NE(said.find("heroes.txt:" + std::to_string(c.line) + ": "), std::string::npos) << said;
             EXPECT_NE(said.find(c.says), std::string::npos) << said;
+            if (c.mendOnly)
+            {
+                EXPECT_EQ(said.find("delete line " + std::to_string(c.line)), std::string::npos) << said;
+                EXPECT_EQ(said.find("delete it"), std::string::npos) << said;
+            }
             // --reset would remove the installed game with the heroes: the message names the one file to move, and
             // what moving it loses.
             EXPECT_NE(said.find("move " + file.string() + " aside"), std::string::npos) << said;

@@ -301,10 +301,20 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     ASSERT_EQ(goods.items.size(), rules::shopGoods().size());
     EXPECT_EQ(goods.items[4].slot, 4);
     EXPECT_EQ(goods.items[4].item[0], rules::kEventTicket & 0xFF);
+    // The price list prices the goods of the item table's money; the potions, priced by their value byte, are
+    // left to the client's rule, which counts a stack's units.
     const std::vector<PriceEntry>& prices = npcEvent(opened, NpcEventKind::PriceList)->prices;
-    ASSERT_EQ(prices.size(), goods.items.size());
-    EXPECT_EQ(prices[4].type, rules::kEventTicket);
-    EXPECT_EQ(prices[4].buyPrice, rules::buyPrice(rules::kEventTicket));
+    ASSERT_EQ(prices.size(), goods.items.size() - 2);
+    EXPECT_EQ(prices[2].type, rules::kEventTicket);
+    EXPECT_EQ(prices[2].buyPrice, 120);
+    const ItemPrices listed{prices, {}};
+    const std::vector<ItemDefinition> table = demodata::demoItems();
+    // What the client quotes for an item in the shop's window (buying) or in the bag (selling).
+    const auto quote = [&](const ItemCode& code, int mode)
+    {
+        const ItemDefinition& definition = table[static_cast<std::size_t>(rules::itemType(code))];
+        return itemPrice(decodeItem(code, definition, nullptr), definition, mode, listed, nullptr);
+    };
 
     // A ticket: into the bag's first free cell after the two potions, the money lower by its price.
     const std::uint32_t money = heroState().money;
@@ -313,8 +323,13 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(bought[0].npc.kind, NpcEventKind::BuyAnswer);
     EXPECT_EQ(bought[0].npc.value, kNpcBag + 2);
     EXPECT_EQ(bought[0].npc.itemByteArray()[0], rules::kEventTicket & 0xFF);
-    EXPECT_EQ(moneyOf(bought), money - rules::buyPrice(rules::kEventTicket));
+    EXPECT_EQ(moneyOf(bought), money - 120);
+    EXPECT_EQ(quote(goods.items[4].item, 0), 120u);
     EXPECT_EQ(heroState().items.count(kNpcBag + 2), 1u);
+    // A potion at the price the shop's window quotes for it.
+    bought = send(buildBuyItem(0));
+    EXPECT_EQ(moneyOf(bought), money - 120 - 30);
+    EXPECT_EQ(quote(goods.items[0].item, 0), 30u);
 
     // Too little money, or no room: refused, and a line in the chat says which.
     heroState().money = 10;
@@ -334,13 +349,28 @@ TEST_F(NpcFixture, theShopSellsAtItsPricesAndRefusesWhatTheHeroCannotPayOrCarry)
     EXPECT_EQ(bought[1].noticeText, "Your bag has no room for that.");
     EXPECT_EQ(npcEvent(send(buildBuyItem(99)), NpcEventKind::BuyAnswer)->value, 255) << "no good there";
 
-    // Selling: a third of the price; the sword in the hand must come off first.
-    give(kNpcBag + 2, item(rules::kEventTicket));
-    const std::vector<SessionEvent> sold = send(buildSellItem(kNpcBag + 2));
-    EXPECT_EQ(sold[0].npc.kind, NpcEventKind::SellAnswer);
-    EXPECT_EQ(sold[0].npc.value, 1);
-    EXPECT_EQ(static_cast<std::uint32_t>(sold[0].npc.amount), 100'000 + rules::sellPrice(rules::kEventTicket));
-    EXPECT_EQ(heroState().items.count(kNpcBag + 2), 0u);
+    // Selling: what the client's tooltip quotes, a third of the price; a stack of potions the price of its units.
+    struct Sale
+    {
+        const char* what;
+        ItemCode item;
+        std::uint32_t fetches;
+    };
+    for (const Sale& sale :
+         {Sale{"a ticket", item(rules::kEventTicket), 40}, Sale{"a potion", item(rules::kHealingPotion), 10},
+          Sale{"two potions", item(rules::kHealingPotion, 0, 2), 20},
+          Sale{"three mana potions", item(rules::kManaPotion, 0, 3), 30}})
+    {
+        SCOPED_TRACE(sale.what);
+        heroState().money = 100'000;
+        give(kNpcBag + 2, sale.item);
+        const std::vector<SessionEvent> sold = send(buildSellItem(kNpcBag + 2));
+        EXPECT_EQ(sold[0].npc.kind, NpcEventKind::SellAnswer);
+        EXPECT_EQ(sold[0].npc.value, 1);
+        EXPECT_EQ(static_cast<std::uint32_t>(sold[0].npc.amount), 100'000 + sale.fetches);
+        EXPECT_EQ(quote(sale.item, 1), sale.fetches);
+        EXPECT_EQ(heroState().items.count(kNpcBag + 2), 0u);
+    }
     // Refused, the item stays, and a line in the chat says why: a worn one, and one the shop gives nothing for.
     give(kNpcBag + 2, item(rules::kSunStone));
     for (const auto& [slot, why] :

@@ -191,7 +191,7 @@ TEST(AmbientCreatures, MotesFreezeOnTilesWithoutAmbientLife)
     }
 }
 
-AmbientCreature& placeBird(AmbientRig& rig, float away, std::int32_t state)
+AmbientCreature& placeBird(AmbientRig& rig, float away, BirdState state)
 {
     AmbientCreature& bird = rig.ambient.flyers[0];
     bird = AmbientCreature{};
@@ -221,10 +221,10 @@ TEST(AmbientCreatures, BirdsLandEarlyInTheCycleAndNearTheFocus)
         AmbientRig rig;
         rig.load(0);
         rig.ambient.reset(false);
-        placeBird(rig, c.away, 0);
+        placeBird(rig, c.away, BirdState::Flying);
         rig.input.clockMs = c.clockMs;
         rig.tick();
-        EXPECT_EQ(rig.ambient.flyers[0].state == 1, c.lands);
+        EXPECT_EQ(rig.ambient.flyers[0].state == BirdState::Landing, c.lands);
     }
 }
 
@@ -234,25 +234,25 @@ TEST(AmbientCreatures, ALandedBirdTakesOffWhenThePlayerActs)
     {
         AmbientRig rig;
         rig.load(0);
-        AmbientCreature& bird = placeBird(rig, 300.0f, 2);
+        AmbientCreature& bird = placeBird(rig, 300.0f, BirdState::Landed);
         const Vec3 before = bird.position;
         rig.input.baseAction = baseAction;
         rig.tick();
-        EXPECT_EQ(bird.state, 3);
+        EXPECT_EQ(bird.state, BirdState::TakingOff);
         EXPECT_FLOAT_EQ(bird.speedFactor, 1.1f);
         EXPECT_NE(bird.position.z, before.z); // off the ground
     }
     // A calm player leaves it sitting, apart from the rare spontaneous start.
     AmbientRig rig;
     rig.load(0);
-    AmbientCreature& bird = placeBird(rig, 300.0f, 2);
+    AmbientCreature& bird = placeBird(rig, 300.0f, BirdState::Landed);
     const Vec3 before = bird.position;
     rig.input.baseAction = 12;
     int sitting = 0;
-    for (int i = 0; i < 20 && bird.state == 2; ++i)
+    for (int i = 0; i < 20 && bird.state == BirdState::Landed; ++i)
     {
         rig.tick();
-        sitting += bird.state == 2 && bird.position.x == before.x ? 1 : 0;
+        sitting += bird.state == BirdState::Landed && bird.position.x == before.x ? 1 : 0;
     }
     EXPECT_GE(sitting, 15);
 }
@@ -261,11 +261,11 @@ TEST(AmbientCreatures, ABirdTakingOffSlowsToItsCruisingSpeed)
 {
     AmbientRig rig;
     rig.load(0);
-    AmbientCreature& bird = placeBird(rig, 300.0f, 3);
+    AmbientCreature& bird = placeBird(rig, 300.0f, BirdState::TakingOff);
     bird.speedFactor = 1.1f;
     bird.verticalSpeed = 20.0f;
     float before = bird.speedFactor;
-    for (int i = 0; i < 40 && bird.state == 3; ++i)
+    for (int i = 0; i < 40 && bird.state == BirdState::TakingOff; ++i)
     {
         const Vec3 from = bird.position;
         rig.tick();
@@ -273,10 +273,10 @@ TEST(AmbientCreatures, ABirdTakingOffSlowsToItsCruisingSpeed)
         // Its step along the ground is 25 at speed 1.
         EXPECT_NEAR(std::hypot(bird.position.x - from.x, bird.position.y - from.y), 25.0f * bird.speedFactor, 1e-3f)
             << i;
-        EXPECT_EQ(bird.state == 3, bird.speedFactor > 1.0f) << i;
+        EXPECT_EQ(bird.state == BirdState::TakingOff, bird.speedFactor > 1.0f) << i;
         before = bird.speedFactor;
     }
-    EXPECT_EQ(bird.state, 0);
+    EXPECT_EQ(bird.state, BirdState::Flying);
 }
 
 TEST(AmbientCreatures, ARatTurnsAtAWallAndGoesAfterTheSecondBlockedStep)
@@ -439,7 +439,7 @@ TEST(AmbientCreatures, ATickAllocatesNothing)
     AmbientRig rig;
     AmbientEffects effects;
     std::mt19937 fill(1);
-    while (effects.spawn(0, kFocus, {}, {1, 1, 1}, 0, 1.0f, fill, -1) != nullptr)
+    while (effects.spawn(zq::AmbientEffectType::RainScattered, kFocus, {}, {1, 1, 1}, 0, 1.0f, fill, -1) != nullptr)
     {
     }
     ASSERT_EQ(effects.size(), AmbientEffects::kCapacity);

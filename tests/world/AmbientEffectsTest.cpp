@@ -20,6 +20,7 @@ namespace
 using zq::AmbientEffect;
 using zq::AmbientEffects;
 using zq::AmbientEffectsTick;
+using zq::AmbientEffectType;
 using zq::Vec3;
 
 enum class EffectField
@@ -112,7 +113,7 @@ using EF = EffectField;
 struct EffectRow
 {
     const char* name;
-    int type;
+    AmbientEffectType type;
     int subtype;
     std::vector<EffectCheck> afterSpawn;
     std::vector<EffectCheck> afterTick;
@@ -123,80 +124,80 @@ const std::vector<EffectRow>& effectRows()
 {
     static const std::vector<EffectRow> table = {
         {"rain 0",
-         0,
+         AmbientEffectType::RainScattered,
          0,
          {eq(EF::Lifetime, 20), in(EF::Scale, 0.8f, 1.3f), in(EF::X, 95, 104), in(EF::Y, 195, 204), in(EF::Z, 295, 304),
           eq(EF::StartX, 100), eq(EF::StartZ, 300)},
          {eq(EF::Lifetime, 19), changed(EF::Scale, 0.03f), eq(EF::Red, 0.45f), eq(EF::Green, 0.55f),
           eq(EF::Blue, 0.65f)}},
         {"rain 1",
-         1,
+         AmbientEffectType::Rain,
          0,
          {eq(EF::Lifetime, 20), in(EF::Scale, 0.8f, 1.3f), eq(EF::X, 100), eq(EF::Z, 300)},
          {changed(EF::Scale, 0.03f), eq(EF::Red, 0.45f), changed(EF::Z, 0)}},
         {"fire 0",
-         2,
+         AmbientEffectType::Fire,
          0,
          {in(EF::Lifetime, 20, 24), in(EF::Scale, 0.5f, 0.68f), in(EF::VelocityX, 2, 5.6f), in(EF::VelocityY, -2, 1.6f),
           in(EF::VelocityZ, 1, 2.8f)},
          {changedIn(EF::X, 4, 11.2f), in(EF::VelocityX, 1.9f, 5.32f), in(EF::Red, 1.9f, 2.3f),
           in(EF::VelocityZ, 1.3f, 3.1f), changed(EF::Scale, 0.07f)}},
         {"fire 1",
-         2,
+         AmbientEffectType::Fire,
          1,
          {in(EF::Scale, 1, 1.9f), in(EF::VelocityX, 1, 2.8f), in(EF::VelocityY, -1, 0.8f),
           in(EF::VelocityZ, 0.5f, 1.4f)},
          {changed(EF::Scale, 0.09f), changedIn(EF::Z, 1, 2.8f)}},
         {"fire puff",
-         3,
+         AmbientEffectType::Smoke,
          0,
          {eq(EF::Scale, 0.5f), in(EF::Lifetime, 25, 29), in(EF::Rotation, 0, 359), in(EF::VelocityX, 2, 5.6f),
           eq(EF::VelocityY, 0), in(EF::VelocityZ, 1, 2.8f)},
          {changed(EF::Scale, 0.05f), in(EF::Red, 0.96f, 1.12f), changedIn(EF::Rotation, 1, 2),
           in(EF::VelocityZ, 1.6f, 3.4f), changedIn(EF::Z, 0.4f, 6.4f)}},
         {"small fire puff (cloud subtype 6)",
-         4,
+         AmbientEffectType::Cloud,
          6,
          {eq(EF::Scale, 0.2f), in(EF::Lifetime, 25, 29), in(EF::VelocityX, 2, 5.6f)},
          {changed(EF::Scale, 0.05f), in(EF::Red, 0.48f, 0.56f)}},
         {"cloud 0",
-         4,
+         AmbientEffectType::Cloud,
          0,
          {eq(EF::Lifetime, 30), in(EF::Phase, 0, 999), in(EF::X, -150, 349), in(EF::Y, -50, 449), in(EF::Z, 320, 339),
           eq(EF::StartX, 100), in(EF::StartZ, 320, 339), in(EF::SpinBase, 0, 0.99f), in(EF::Scale, 1.8f, 1.99f),
           in(EF::Spin, 1, 1.29f)},
          {eq(EF::Lifetime, 29), changedIn(EF::Z, 20 * std::sin(0.2f), 20 * std::sin(0.3998f)),
           in(EF::Rotation, 20, 26.8f), changed(EF::X, 0)}},
-        {"cloud 1 turns forwards", 4, 1, {}, {in(EF::Rotation, 20, 26.8f)}},
-        {"cloud 2 turns backwards", 4, 2, {}, {in(EF::Rotation, -25.8f, -19.01f)}},
-        {"cloud 5 turns backwards", 4, 5, {}, {in(EF::Rotation, -25.8f, -19.01f)}},
+        {"cloud 1 turns forwards", AmbientEffectType::Cloud, 1, {}, {in(EF::Rotation, 20, 26.8f)}},
+        {"cloud 2 turns backwards", AmbientEffectType::Cloud, 2, {}, {in(EF::Rotation, -25.8f, -19.01f)}},
+        {"cloud 5 turns backwards", AmbientEffectType::Cloud, 5, {}, {in(EF::Rotation, -25.8f, -19.01f)}},
         {"smoke 6",
-         5,
+         AmbientEffectType::Glow,
          6,
          {eq(EF::Lifetime, 30), in(EF::Phase, 0, 999), in(EF::Scale, 1.8f, 1.99f), in(EF::X, 0, 199),
           in(EF::Y, 100, 299), in(EF::Z, 320, 339), in(EF::StartZ, 320, 339)},
          {eq(EF::Lifetime, 10), eq(EF::Red, 0.36f), eq(EF::Green, 0.3f), eq(EF::Blue, 0.24f), eq(EF::Rotation, 0),
           in(EF::Scale, 1.8f, 2.29f)}},
         {"smoke 7",
-         5,
+         AmbientEffectType::Glow,
          7,
          {eq(EF::Lifetime, 30), in(EF::VelocityY, 6, 9), in(EF::Rise, 0, 0.995f), in(EF::Scale, 1.2f, 1.39f),
           in(EF::Rotation, 0, 359)},
          {changed(EF::Rise, 1), changed(EF::Scale, 0.03f), changed(EF::VelocityY, -0.1f), changedIn(EF::Z, -1.995f, -1),
           eq(EF::Red, 0.725f), eq(EF::Green, 0.572f), eq(EF::Blue, 0.333f)}},
         {"smoke 8",
-         5,
+         AmbientEffectType::Glow,
          8,
          {eq(EF::Lifetime, 24), eq(EF::Scale, 0.8f), in(EF::VelocityY, -11.7f, -9.6f), in(EF::Rotation, 0, 359)},
          {eq(EF::Rise, 0.02f), eq(EF::Scale, 0.82f), changed(EF::Z, 0.4f), eq(EF::Red, 23.0f / 24),
           in(EF::VelocityY, -11.7f * 0.42f, -9.6f * 0.42f)}},
         {"smoke, other subtype",
-         5,
+         AmbientEffectType::Glow,
          0,
          {eq(EF::Lifetime, 2), eq(EF::Scale, 1), eq(EF::Red, 0.5f)},
          {eq(EF::Lifetime, 1), eq(EF::Scale, 1), eq(EF::Red, 0.5f), changed(EF::Z, 0)}},
         {"flare 0",
-         6,
+         AmbientEffectType::Flare,
          0,
          {eq(EF::Lifetime, 60), in(EF::Rise, 1, 4.96f), in(EF::Phase, -150, 149), eq(EF::AngleX, 0),
           in(EF::Scale, 1, 1.05f), in(EF::Rotation, 0, 359)},
@@ -204,12 +205,12 @@ const std::vector<EffectRow>& effectRows()
           eq(EF::Red, 0.5f)},
          {10, 20, 30}},
         {"flare 4",
-         6,
+         AmbientEffectType::Flare,
          4,
          {eq(EF::Lifetime, 40), in(EF::Rise, 1, 5.95f), in(EF::Phase, -150, 149)},
          {changed(EF::Scale, -0.004f), eq(EF::Red, 0.5f)}},
         {"mote",
-         7,
+         AmbientEffectType::RisingMote,
          0,
          {in(EF::Lifetime, 10, 19), in(EF::Scale, 0.5f, 0.99f)},
          {changed(EF::Scale, -0.05f), changed(EF::Z, 2.5f), changedIn(EF::X, -0.5f, 0.5f), in(EF::Red, 0.45f, 0.94f)}},
@@ -265,7 +266,7 @@ TEST(AmbientEffectsTest, cloudsTakeTurnsInTheirTurningDirection)
     std::vector<bool> flips;
     for (int subtype : {0, 3, 6, 0, 2, 0})
     {
-        flips.push_back(effects.spawn(4, {}, {}, {1, 1, 1}, subtype, 1.0f, engine, -1)->flip);
+        flips.push_back(effects.spawn(AmbientEffectType::Cloud, {}, {}, {1, 1, 1}, subtype, 1.0f, engine, -1)->flip);
     }
     // Subtype 6 is a fire puff and takes no turn; the others alternate, whatever their subtype.
     EXPECT_EQ(flips, (std::vector<bool>{false, true, false, false, true, false}));
@@ -306,7 +307,8 @@ TEST(AmbientEffectsTest, aMoteEndsOnceItsScaleFallsToATenthEvenWithLifetimeLeft)
     for (int i = 0; i < 200; ++i)
     {
         effects.clear();
-        const AmbientEffect spawned = *effects.spawn(7, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+        const AmbientEffect spawned =
+            *effects.spawn(AmbientEffectType::RisingMote, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
         int ticks = 0;
         while (effects.size() > 0)
         {
@@ -324,8 +326,9 @@ TEST(AmbientEffectsTest, anOwnedCloudLivesWhileItsObjectIsActiveAndReportsItsEnd
 {
     AmbientEffects effects;
     std::mt19937 engine(3);
-    ASSERT_NE(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, 12), nullptr);
-    ASSERT_NE(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1), nullptr); // unowned: 30 ticks
+    ASSERT_NE(effects.spawn(AmbientEffectType::Cloud, {}, {}, {1, 1, 1}, 0, 1.0f, engine, 12), nullptr);
+    ASSERT_NE(effects.spawn(AmbientEffectType::Cloud, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1),
+              nullptr); // unowned: 30 ticks
     bool active = true;
     std::vector<int> asked;
     std::vector<int> expired;
@@ -355,7 +358,7 @@ TEST(AmbientEffectsTest, anOwnedCloudLivesWhileItsObjectIsActiveAndReportsItsEnd
     EXPECT_EQ(expired, std::vector<int>{12});
 
     // Without callables an owned cloud simply runs out.
-    ASSERT_NE(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, 12), nullptr);
+    ASSERT_NE(effects.spawn(AmbientEffectType::Cloud, {}, {}, {1, 1, 1}, 0, 1.0f, engine, 12), nullptr);
     for (int t = 0; t < 30; ++t)
     {
         effects.tick(AmbientEffectsTick{}, engine);
@@ -367,26 +370,29 @@ TEST(AmbientEffectsTest, aFullContainerAndUnknownTypesRefuseAndChangeNothing)
 {
     AmbientEffects effects;
     std::mt19937 engine(9);
-    for (int type : {-1, 8, 99})
+    // Numbers past the types, as a cast would make them.
+    for (const std::int32_t number : {-1, 8, 99})
     {
         const std::mt19937 before = engine;
-        EXPECT_EQ(effects.spawn(type, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1), nullptr);
+        EXPECT_EQ(effects.spawn(static_cast<AmbientEffectType>(number), {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1),
+                  nullptr);
         EXPECT_EQ(engine, before);
     }
     bool lastFlip = false;
     for (int i = 0; i < 3000; ++i)
     {
-        const AmbientEffect* e = effects.spawn(i % 8, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+        const AmbientEffect* e =
+            effects.spawn(static_cast<AmbientEffectType>(i % 8), {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
         ASSERT_NE(e, nullptr) << i;
-        lastFlip = e->type == 4 ? e->flip : lastFlip;
+        lastFlip = e->type == AmbientEffectType::Cloud ? e->flip : lastFlip;
     }
     const std::mt19937 before = engine;
-    EXPECT_EQ(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1), nullptr);
+    EXPECT_EQ(effects.spawn(AmbientEffectType::Cloud, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1), nullptr);
     EXPECT_EQ(engine, before);
     EXPECT_EQ(effects.size(), 3000u);
     // Neither refusal took a turn of direction from the clouds; clearing keeps the turn too.
     effects.clear();
-    EXPECT_EQ(effects.spawn(4, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1)->flip, !lastFlip);
+    EXPECT_EQ(effects.spawn(AmbientEffectType::Cloud, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1)->flip, !lastFlip);
 }
 
 TEST(AmbientEffectsTest, spritesInterpolateAndTakeTheirSizeAndBlendFromTheTexture)
@@ -402,7 +408,7 @@ TEST(AmbientEffectsTest, spritesInterpolateAndTakeTheirSizeAndBlendFromTheTextur
 
     AmbientEffects effects;
     std::mt19937 engine(1);
-    AmbientEffect* puff = effects.spawn(3, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+    AmbientEffect* puff = effects.spawn(AmbientEffectType::Smoke, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
     puff->previousPosition = {0, 0, 0};
     puff->position = {8, 4, -4};
     puff->previousScale = 1.0f;
@@ -411,7 +417,7 @@ TEST(AmbientEffectsTest, spritesInterpolateAndTakeTheirSizeAndBlendFromTheTextur
     puff->rotation = 30.0f;
     puff->previousLight = {0, 0, 0};
     puff->light = {1, 0.5f, 0};
-    AmbientEffect* glow = effects.spawn(5, {}, {}, {1, 1, 1}, 6, 1.0f, engine, -1);
+    AmbientEffect* glow = effects.spawn(AmbientEffectType::Glow, {}, {}, {1, 1, 1}, 6, 1.0f, engine, -1);
     glow->previousRotation = 10.0f;
     glow->rotation = 30.0f;
 
@@ -437,9 +443,9 @@ TEST(AmbientEffectsTest, spritesInterpolateAndTakeTheirSizeAndBlendFromTheTextur
 
     // A flare is hidden until its first tick unless it is of subtype 4; nothing of zero size is drawn.
     effects.clear();
-    effects.spawn(6, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
-    effects.spawn(6, {}, {}, {1, 1, 1}, 4, 1.0f, engine, -1);
-    effects.spawn(5, {}, {}, {1, 1, 1}, 0, 0.0f, engine, -1);
+    effects.spawn(AmbientEffectType::Flare, {}, {}, {1, 1, 1}, 0, 1.0f, engine, -1);
+    effects.spawn(AmbientEffectType::Flare, {}, {}, {1, 1, 1}, 4, 1.0f, engine, -1);
+    effects.spawn(AmbientEffectType::Glow, {}, {}, {1, 1, 1}, 0, 0.0f, engine, -1);
     sprites.clear();
     effects.draw(textures, 0.5f, sprites);
     ASSERT_EQ(sprites.size(), 1u);

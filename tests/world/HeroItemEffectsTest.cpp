@@ -50,7 +50,7 @@ TEST_F(HeroFixture, swordThirtyOneSparksAtItsTipOnAboutHalfTheStepsOfItsSwing)
         for (std::size_t i = 0; i < 4; ++i)
         {
             const zq::JointRequest& joint = out.joints[i];
-            EXPECT_EQ(joint.kind, 8);
+            EXPECT_EQ(joint.kind, zq::JointKind::Spark);
             EXPECT_FALSE(joint.owned);
             EXPECT_LE(std::abs(joint.position.x - tip.x), 15.0f);
             EXPECT_LE(std::abs(joint.position.y - tip.y), 15.0f);

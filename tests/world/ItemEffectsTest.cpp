@@ -44,7 +44,7 @@ TEST(ItemEffects, SwingSparksOnAboutHalfTheStepsNeverOnTheSkyMap)
         ASSERT_EQ(out.particles.size(), 4u);
         for (std::size_t i = 0; i < 4; ++i)
         {
-            EXPECT_EQ(out.joints[i].kind, 8);
+            EXPECT_EQ(out.joints[i].kind, JointKind::Spark);
             EXPECT_EQ(out.joints[i].anchor, out.joints[i].position);
             EXPECT_FLOAT_EQ(out.joints[i].position.z, 20.0f);
             EXPECT_NEAR(out.joints[i].position.x, 101.0f, 15.0f);
@@ -102,7 +102,7 @@ TEST(ItemEffects, SetSparklesByLevel)
         emitting += static_cast<int>(out.particles.size() + out.joints.size());
         joints += static_cast<int>(out.joints.size());
         for (const JointRequest& j : out.joints)
-            EXPECT_TRUE(j.kind == 5 && j.owned);
+            EXPECT_TRUE(j.kind == JointKind::FlareSpark && j.owned);
         for (const ParticleRequest& p : out.particles)
             EXPECT_TRUE(p.type == 13 && p.owned && p.scale == 0.19f);
     }

@@ -212,7 +212,7 @@ TEST(MonsterSkillsTest, TypeThirtyFourBeamsAtItsTargetFromBothHands)
         const Vec3 at = caster.point(bones[i]);
         expectNear(wide.position, at, "beam " + std::to_string(i));
         EXPECT_EQ(wide.kind, 11);
-        EXPECT_EQ(wide.jointKind, 0);
+        EXPECT_EQ(wide.jointKind, zq::JointKind::Bolt);
         EXPECT_EQ(wide.scale, 50.0f);
         EXPECT_EQ(narrow.scale, 10.0f);
         EXPECT_EQ(wide.target, std::optional<std::uint16_t>(kTarget));
@@ -303,8 +303,8 @@ TEST(MonsterSkillsTest, RowsByTypeWriteTheirRequestsOnTheirSteps)
     const std::vector<Tick> flames = phoenix.run();
     for (const SkillEffectRequest& r : flames[1].skills)
     {
-        EXPECT_EQ(r.jointKind, 1);
-        EXPECT_EQ(r.subtype, 3);
+        EXPECT_EQ(r.jointKind, zq::JointKind::Spirit);
+        EXPECT_EQ(r.subtype, zq::SpiritWanderingFlare);
         EXPECT_EQ(r.scale, 50.0f);
         EXPECT_EQ(r.position, (kOrigin + Vec3{0.0f, 0.0f, 100.0f}));
         EXPECT_EQ(r.target, std::optional<std::uint16_t>(kTarget));
@@ -395,7 +395,7 @@ TEST(MonsterSkillsTest, ThunderStartsAtAClockAndStepAngle)
     {
         const SkillEffectRequest& beam = t.skills[static_cast<std::size_t>(2 * i)];
         EXPECT_EQ(beam.kind, 11);
-        EXPECT_EQ(beam.jointKind, 10);
+        EXPECT_EQ(beam.jointKind, zq::JointKind::WanderingBolt);
         EXPECT_EQ(beam.subtype, 1);
         EXPECT_EQ(beam.angles.z, start + 270.0f * static_cast<float>(i));
         expectNear(beam.position, caster.point(bones[i]), "thunder beam");
@@ -462,7 +462,7 @@ TEST(MonsterSkillsTest, SharedOperationsFollowTheirRules)
     out.clear();
     context.evilBeams();
     ASSERT_EQ(out.skills.size(), 8U);
-    EXPECT_EQ(out.skills[0].jointKind, 10);
+    EXPECT_EQ(out.skills[0].jointKind, zq::JointKind::WanderingBolt);
     EXPECT_EQ(out.skills[1].kind, 12);
     EXPECT_EQ(out.skills[1].colour, kLight);
     ASSERT_EQ(out.sounds.size(), 1U);

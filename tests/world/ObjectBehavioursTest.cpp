@@ -92,7 +92,7 @@ struct Outcome
 {
     int lightTicks = 0; // ticks after which the current light differs from the static light
     std::set<int> particleTypes;
-    std::set<int> ambientTypes;
+    std::set<zq::AmbientEffectType> ambientTypes;
     std::size_t particles = 0;
     std::size_t ambients = 0;
     std::set<int> eventKinds;
@@ -172,7 +172,7 @@ TEST(ObjectBehavioursTest, eachMapAndTypeProducesItsLightsEffectsAndEvents)
         ModelKind model;
         bool light;
         std::set<int> particleTypes;
-        std::set<int> ambientTypes;
+        std::set<zq::AmbientEffectType> ambientTypes;
         std::set<int> eventKinds;
     };
     const std::vector<Row> rows = {
@@ -201,16 +201,23 @@ TEST(ObjectBehavioursTest, eachMapAndTypeProducesItsLightsEffectsAndEvents)
         {8, 4, None, true, {}, {}, {}},
         {8, 7, None, true, {}, {}, {}},
         {8, 61, None, true, {}, {}, {}},
-        {8, 60, None, false, {}, {5}, {}},
-        {8, 70, None, false, {}, {5}, {}},
+        {8, 60, None, false, {}, {zq::AmbientEffectType::Glow}, {}},
+        {8, 70, None, false, {}, {zq::AmbientEffectType::Glow}, {}},
         {8, 76, None, false, {1}, {}, {}},
-        {8, 83, None, false, {1}, {5}, {2}},
-        {9, 2, Many, false, {}, {0}, {}},
+        {8, 83, None, false, {1}, {zq::AmbientEffectType::Glow}, {2}},
+        {9, 2, Many, false, {}, {zq::AmbientEffectType::RainScattered}, {}},
         {9, 2, Few, false, {}, {}, {}},
-        {10, 3, None, false, {}, {4}, {}},
-        {10, 10, Many, false, {}, {7}, {}},
+        {10, 3, None, false, {}, {zq::AmbientEffectType::Cloud}, {}},
+        {10, 10, Many, false, {}, {zq::AmbientEffectType::RisingMote}, {}},
         {10, 10, Few, false, {}, {}, {}},
-        {12, 37, None, false, {}, {2, 3, 4, 6}, {}},
+        {12,
+         37,
+         None,
+         false,
+         {},
+         {zq::AmbientEffectType::Fire, zq::AmbientEffectType::Smoke, zq::AmbientEffectType::Cloud,
+          zq::AmbientEffectType::Flare},
+         {}},
         {5, 3, None, false, {}, {}, {}},
         {6, 38, None, false, {}, {}, {}},
     };
@@ -538,7 +545,7 @@ TEST(ObjectBehavioursTest, eventMapAmbienceFallsAroundTheHero)
     ASSERT_LT(harness.ambient.size(), 80u);
     for (const zq::AmbientEffect& e : harness.ambient.effects())
     {
-        EXPECT_EQ(e.type, 6);
+        EXPECT_EQ(e.type, zq::AmbientEffectType::Flare);
         EXPECT_GE(e.startPosition.x, 9700.0f - 1.0f);
         EXPECT_LE(e.startPosition.x, 10600.0f);
         EXPECT_GE(e.startPosition.z, 350.0f - 1.0f);

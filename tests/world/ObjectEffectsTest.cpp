@@ -330,8 +330,8 @@ TEST(ObjectEffectsTest, RulesByModelKindAndByType)
              for (int j = 0; j < 14; ++j)
              {
                  const zq::JointRequest& joint = s.joints[static_cast<std::size_t>(j)];
-                 EXPECT_EQ(joint.kind, 0);
-                 EXPECT_EQ(joint.subtype, 7);
+                 EXPECT_EQ(joint.kind, zq::JointKind::Bolt);
+                 EXPECT_EQ(joint.subtype, zq::BoltArc);
                  EXPECT_FLOAT_EQ(joint.width, 14.0f);
                  EXPECT_FALSE(joint.owned);
                  expectNear(joint.position, m.point(pairs[j][0]), "arc start");
@@ -450,7 +450,7 @@ TEST(ObjectEffectsTest, TheBlacksmithHammersInFramesFiveToTen)
         EXPECT_EQ(out.lights[0].radius, 3);
         for (const zq::JointRequest& j : out.joints)
         {
-            EXPECT_EQ(j.kind, 8);
+            EXPECT_EQ(j.kind, zq::JointKind::Spark);
             expectNear(j.position, monster.point(17), "burst at bone 17");
             expectNear(j.anchor, j.position, "anchored at its start");
             EXPECT_GE(j.angles.x, 150.0f);

@@ -64,8 +64,12 @@ std::vector<ItemDefinition> demoItems()
     // The defence stat: what the tooltip, the character window and the monsters' blows go by.
     items[6 * 32 + 0].stats[3] = 4;
     items[7 * 32 + 0].stats[3] = 2;
-    items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 20);
-    items[14 * 32 + 4] = item("Small Mana Potion", 1, 1, 0, 20);
+    // Potions are priced by their value byte, not by money: the game's price rule then counts a stack's units
+    // (6 x 6 x 10 / 12 = 30 coins a potion, a third of it when sold).
+    items[14 * 32 + 0] = item("Small Healing Potion", 1, 1, 0, 0);
+    items[14 * 32 + 4] = item("Small Mana Potion", 1, 1, 0, 0);
+    items[14 * 32 + 0].value = 6;
+    items[14 * 32 + 4].value = 6;
     items[14 * 32 + 13] = item("Sun Stone", 1, 1, 0, 0);
     items[14 * 32 + 15] = item("Coins", 1, 1, 0, 0);
     addDemoNpcItems(items);

@@ -10,13 +10,11 @@
 #include "core/BasePath.hpp"
 #include "launcher/CommandLine.hpp"
 #include "tools/demodata/DemoClock.hpp"
+#include "tools/demodata/DemoPidFile.hpp"
 #include "tools/demoplay/DemoRoad.hpp"
-
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
@@ -30,36 +28,12 @@ std::string environment(const char* name, const char* fallback = "")
     return value != nullptr ? value : fallback;
 }
 
-// Written when the game starts, removed when it ends normally; written through a temporary file so that a
-// reader never sees half a number.
-class PidFile
-{
-public:
-    explicit PidFile(fs::path path) : mPath(std::move(path))
-    {
-        const fs::path temporary = mPath.string() + ".new";
-        std::ofstream(temporary, std::ios::trunc) << ::getpid() << '\n';
-        std::error_code error;
-        fs::rename(temporary, mPath, error);
-    }
-    ~PidFile()
-    {
-        std::error_code error;
-        fs::remove(mPath, error);
-    }
-    PidFile(const PidFile&) = delete;
-    PidFile& operator=(const PidFile&) = delete;
-
-private:
-    fs::path mPath;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const fs::path folder = zq::basePath();
-    const PidFile pid(folder / "main.pid");
+    const zq::demodata::PidFile pid(folder / "main.pid");
     if (environment("ZQ_DEMO_PLAY") != "1")
     {
         return zq::programMain(zq::platform::Role::Game, argc, argv);

@@ -47,7 +47,7 @@ namespace
 {
 
 // The pillar of light a move within a map arrives in: its effect, and the sparks it leaves along its height.
-constexpr std::int32_t kMagicBurstKind = EffectLightPillar;
+constexpr SkillEffectKind kMagicBurstKind = SkillEffectKind::LightPillar;
 constexpr std::int32_t kMagicBurstSparkType = ParticleBrightSpark;
 
 bool white(const Rgb& rgb)

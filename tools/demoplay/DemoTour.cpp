@@ -1,6 +1,7 @@
 // The world tour on the scripted-run driver.
 #include "tools/demoplay/DemoTour.hpp"
 
+#include "data/TextIds.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
@@ -52,8 +53,6 @@ constexpr float kStatusX = 245.0f;
 constexpr float kStatusY = 207.0f;
 constexpr float kStatusW = 160.0f;
 constexpr float kStatusH = 18.0f;
-// The game text of the world's reconnect message.
-constexpr int kReconnectText = 402;
 // Frames the stage waits for the demo script to stop or start the servers (its own time-out guards the rest).
 constexpr int kScriptFrames = 30000;
 // While the stage waits for the reconnect's timers, a frame lets this much game time pass.
@@ -941,7 +940,7 @@ std::string reconnectStep(Tour& tour)
     {
         return "the game did not start to reconnect (is the game server still up?)";
     }
-    const std::vector<std::string> message{tour.run().services().gameData.text(kReconnectText),
+    const std::vector<std::string> message{tour.run().services().gameData.text(kTextConnectionLostBox),
                                            std::string(kReconnectChoiceText)};
     if (v->testState().messageBox.lines != message)
     {

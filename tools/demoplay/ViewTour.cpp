@@ -4,6 +4,7 @@
 #include "core/SceneServices.hpp"
 #include "core/Settings.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/ExitCountdown.hpp"
@@ -55,9 +56,6 @@ constexpr int kBackRow = 10;
 constexpr int kPerformancePage = 2;
 // The interface switch's flag among the settings' [Antilag] flags.
 constexpr std::size_t kDeleteInterface = 7;
-// The game texts of the lost connection's chat line and box.
-constexpr int kLostChatText = 3;
-constexpr int kLostBoxText = 402;
 // How many pixels of the chat's square change when lines come.
 constexpr int kChatPixels = 60;
 // The HUD bar below the view, which the switch takes away.
@@ -295,7 +293,7 @@ std::string quitStep(TourDriver& tour)
     }
     Road& road = tour.road();
     const GameData& data = tour.run().services().gameData;
-    const std::string lostLine = data.text(kLostChatText);
+    const std::string lostLine = data.text(kTextConnectionLost);
     const int lostBefore = chatLinesReading(*v, lostLine);
     tour.run().press(keys::kEscape);
     if (!road.waitFor([&] { return v->testState().gameMenu.visible; }, 60))
@@ -327,7 +325,7 @@ std::string quitStep(TourDriver& tour)
     const std::deque<ChatLine> lines = std::exchange(log.lines, {});
     const Image withoutLines = tour.run().shot();
     log.lines = lines;
-    v->testState().messageBox.show({data.text(kLostBoxText)}, 0xFFFFFFFFu, true);
+    v->testState().messageBox.show({data.text(kTextConnectionLostBox)}, 0xFFFFFFFFu, true);
     const Image withBox = tour.run().shot();
     v->testState().messageBox.visible = false;
     const int boxPixels = pixelsAround(counting, kMessageBoxX, kMessageBoxY, kMessageBoxHalf);

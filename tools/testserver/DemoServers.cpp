@@ -223,6 +223,7 @@ DemoServers::DemoServers(DemoServersOptions options)
         }
         throw std::runtime_error(std::string("cannot start the servers' threads: ") + error.what());
     }
+    mPidFile.emplace(mOptions.folder / kDemoServersPidFile);
 }
 
 DemoServers::~DemoServers()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/demodata/DemoClock.hpp"
+#include "tools/demodata/DemoPidFile.hpp"
 #include "tools/testserver/GameWorld.hpp"
 #include "tools/testserver/LoginRoad.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -32,6 +33,9 @@ inline constexpr const char* kDemoPassword = "demo1234";
 inline constexpr const char* kDemoDeleteCode = "1234567";
 /// The characters file, inside the servers' folder.
 inline constexpr const char* kDemoCharactersFile = "characters.txt";
+/// The process id of the servers that serve with the folder, inside it while they serve, so that a restart by hand
+/// stops these servers alone (PLAYING.md); servers that fail to start leave it as it was.
+inline constexpr const char* kDemoServersPidFile = "servers.pid";
 
 /// Reads a characters file: one line per character, "slot level class control appearance name" (the first
 /// four decimal, the appearance as 20 hexadecimal digits, the name the rest of the line). A missing file is an
@@ -123,6 +127,8 @@ private:
     Millis worldNow();
 
     DemoServersOptions mOptions;
+    /// Written once both servers serve and removed after their ports are closed (it outlives the members below).
+    std::optional<demodata::PidFile> mPidFile;
     std::filesystem::path mCharactersFile;
     std::filesystem::path mHeroesFile;
     std::string mHeroesText;   ///< the heroes file as last written or read; the game server's thread alone

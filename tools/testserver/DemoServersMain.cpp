@@ -5,7 +5,8 @@
 // demo game publishes in FILE (the demo check sets it) instead of the wall's. With ZQ_DEMO_FLOOD=N the game server
 // floods a hero in the world with N messages a second (bench/quit-bench.sh measures the game under it). With
 // ZQ_DEMO_MIX_ROLLS=R,R,... the chaos mixes take those rolls (0 to 99, below the chance succeeds) first, in turn:
-// the demo check fixes them so that its tour meets a mix that works and one that fails.
+// the demo check fixes them so that its tour meets a mix that works and one that fails. While they serve, their
+// process id stands in FOLDER/servers.pid, for a restart by hand that stops these servers alone.
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testserver/DemoServers.hpp"
 

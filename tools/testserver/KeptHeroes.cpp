@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 namespace zq::testserver
 {
@@ -91,6 +92,45 @@ bool readItem(std::istringstream& fields, int slots, std::map<int, ItemCode>& in
 bool allDigits(const std::string& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+// The lines of a hero's block, each with its form as a message shows it: a hero needs every line but the item,
+// vault item, quest and kill lines, so that a bad one of those it needs is mended, never deleted.
+struct LineForm
+{
+    std::string_view word;
+    std::string_view form;
+    bool needed;
+};
+constexpr std::array<LineForm, 11> kLineForms{{
+    {"hero", "\"hero NAME\" (a name of 1 to 10 characters)", true},
+    {"values",
+     "\"values LEVEL POINTS EXPERIENCE NEXT STRENGTH DEXTERITY VITALITY ENERGY LIFE MANA AG\" (eleven whole numbers, "
+     "the level 1 or more)",
+     true},
+    {"place", "\"place MAP X Y DIRECTION\" (the map and the cell 0 to 255, the direction 0 to 7)", true},
+    {"money", "\"money NUMBER\"", true},
+    {"options", "\"options BYTES\" (15 bytes as 30 hexadecimal digits)", true},
+    {"item", "\"item SLOT BYTES\" (a slot 0 to 75 that no other item line names, 4 bytes as 8 hexadecimal digits)",
+     false},
+    {"vault",
+     "\"vault MONEY PIN NUMBER\" (PIN and NUMBER both - for a vault without a lock, else a PIN of up to 4 digits and a "
+     "NUMBER of 7)",
+     true},
+    {"vaultitem",
+     "\"vaultitem SLOT BYTES\" (a slot 0 to 119 that no other vault item line names, 4 bytes as 8 hexadecimal "
+     "digits)",
+     false},
+    {"quests", "\"quests BYTES\" (50 bytes as 100 hexadecimal digits)", false},
+    {"kills", "\"kills QUEST COUNT\" (a quest 0 to 199 that no other kill line names)", false},
+    {"end", "\"end\"", true},
+}};
+
+const LineForm* lineForm(const std::string& word)
+{
+    const auto found =
+        std::find_if(kLineForms.begin(), kLineForms.end(), [&](const LineForm& f) { return f.word == word; });
+    return found != kLineForms.end() ? &*found : nullptr;
 }
 
 } // namespace
@@ -213,12 +253,19 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
     }
     // The lines every hero's block has once, besides its items; and those it has at most once (a file of a server
     // that kept no quests has none).
-    const std::set<std::string> required{"values", "place", "money", "options", "vault"};
+    std::set<std::string> required;
+    for (const LineForm& form : kLineForms)
+    {
+        if (form.needed && form.word != "hero" && form.word != "end")
+        {
+            required.emplace(form.word);
+        }
+    }
     const std::set<std::string> once{"quests"};
     std::optional<KeptHero> current;
     int opened = 0; // the line of the open block's "hero"
     std::map<std::string, int> listed;
-    std::set<std::string> seen;
+    std::map<std::string, int> seen; // the open block's lines of `required` and `once`, by word, with their line
     int number = 0;
     const auto firstWord = [](const std::string& text)
     {
@@ -227,19 +274,42 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
         fields >> word;
         return word;
     };
-    // The required lines the open block lacks, as "its "vault" line" or "its "money", "vault" lines"; empty for none.
+    // The required lines the open block lacks, in the file's order.
     const auto missing = [&]
     {
-        std::string names;
-        int count = 0;
-        for (const std::string& word : required)
+        std::vector<std::string> words;
+        for (const LineForm& form : kLineForms)
         {
-            if (seen.count(word) == 0)
+            const std::string word(form.word);
+            if (required.count(word) != 0 && seen.count(word) == 0)
             {
-                names += (count++ == 0 ? "\"" : ", \"") + word + "\"";
+                words.push_back(word);
             }
         }
-        return count == 0 ? std::string() : "its " + names + (count == 1 ? " line" : " lines");
+        return words;
+    };
+    // What the block lacks, as "its "vault" line" or "its "money", "vault" lines".
+    const auto lacks = [](const std::vector<std::string>& words)
+    {
+        std::string names;
+        for (std::size_t i = 0; i < words.size(); ++i)
+        {
+            names += (i == 0 ? "\"" : ", \"") + words[i] + "\"";
+        }
+        return "its " + names + (words.size() == 1 ? " line" : " lines");
+    };
+    // The lines to add, each in its form.
+    const auto linesOf = [](const std::vector<std::string>& words)
+    {
+        std::string text = words.size() == 1 ? "a line " : "the lines ";
+        for (std::size_t i = 0; i < words.size(); ++i)
+        {
+            text += std::string(i == 0                  ? ""
+                                : i + 1 == words.size() ? " and "
+                                                        : ", ") +
+                    std::string(lineForm(words[i])->form);
+        }
+        return text;
     };
     // Each message names the line and the cheapest way out first; moving the file aside, the other way out, keeps the
     // installed game and the characters but loses what every hero had, and says so.
@@ -251,25 +321,56 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
                                  ".bad), which loses every hero's bag, money, vault and quests: each starts afresh at "
                                  "its character's level, while the characters and the installed game stay)");
     };
-    // The mends of a block that lacks lines: add them, or give that one hero up.
-    const auto addOrDelete = [&](const std::string& lacking, const std::string& where)
+    const auto withEnd = [](std::vector<std::string> words)
     {
-        return "add " + lacking + " " + where + " to keep every hero as it is, or delete lines " +
+        words.push_back("end");
+        return words;
+    };
+    // The mends of a block that lacks lines: add them, or give that one hero up.
+    const auto addOrDelete = [&](const std::vector<std::string>& lacking, const std::string& where)
+    {
+        return "add " + linesOf(lacking) + " " + where + " to keep every hero as it is, or delete lines " +
                std::to_string(opened) + " to " + std::to_string(number) + ", and hero " + current->name +
                " alone starts afresh";
     };
+    // A bad line: a line the hero needs is mended to its form (deleting it would leave the hero without it), one
+    // it may lack is mended or deleted, a line of no form is deleted, and a second line of a kind the hero has once
+    // is deleted, or the first.
     const auto notAHeroLine = [&]
     {
-        std::string mend =
-            "mend or delete line " + std::to_string(number) + " to keep the rest of the heroes as they are";
+        const std::string word = firstWord(lines[static_cast<std::size_t>(number - 1)]);
+        const LineForm* form = current || word == "hero" ? lineForm(word) : nullptr;
+        const std::string line = std::to_string(number);
+        std::string mend;
+        if (const auto first = seen.find(word); current && first != seen.end() && first->second != number)
+        {
+            mend = "delete it or line " + std::to_string(first->second) + ", the hero's first \"" + word +
+                   "\" line, to keep every hero as it is";
+        }
+        else if (form == nullptr)
+        {
+            mend = "delete line " + line + " to keep the rest of the heroes as they are" +
+                   (current ? " (a hero's lines begin with hero, values, place, money, options, item, vault, "
+                              "vaultitem, quests, kills or end)"
+                            : "");
+        }
+        else if (form->needed)
+        {
+            mend = "mend line " + line + " to the form " + std::string(form->form) + " to keep every hero as it is";
+        }
+        else
+        {
+            mend = "mend line " + line + " to the form " + std::string(form->form) +
+                   ", or delete it, to keep the rest of the heroes as they are";
+        }
         // Deleting the last line of a block that has no "end" after it would leave the block open.
         const auto next = std::find_if(lines.begin() + number, lines.end(),
-                                       [&](const std::string& later)
+                                       [&](const std::string& following)
                                        {
-                                           const std::string word = firstWord(later);
-                                           return word == "end" || word == "hero";
+                                           const std::string kind = firstWord(following);
+                                           return kind == "end" || kind == "hero";
                                        });
-        if (current && (next == lines.end() || firstWord(*next) != "end"))
+        if (current && word != "end" && (next == lines.end() || firstWord(*next) != "end"))
         {
             mend += ", and end hero " + current->name + "'s block with a line \"end\"";
         }
@@ -301,7 +402,7 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
                          ") has its \"end\" line",
                      missing().empty()
                          ? "add a line \"end\" before line " + std::to_string(number) + " to keep every hero as it is"
-                         : addOrDelete(missing() + " and a line \"end\"", "before line " + std::to_string(number)));
+                         : addOrDelete(withEnd(missing()), "before line " + std::to_string(number)));
             }
             if (const auto first = listed.find(name); first != listed.end())
             {
@@ -316,7 +417,7 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
             seen.clear();
             continue;
         }
-        if (!current || ((required.count(word) != 0 || once.count(word) != 0) && !seen.insert(word).second))
+        if (!current || ((required.count(word) != 0 || once.count(word) != 0) && !seen.emplace(word, number).second))
         {
             notAHeroLine();
         }
@@ -407,7 +508,8 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
             }
             if (!missing().empty())
             {
-                fail(number, "hero " + k.name + " (from line " + std::to_string(opened) + ") ends without " + missing(),
+                fail(number,
+                     "hero " + k.name + " (from line " + std::to_string(opened) + ") ends without " + lacks(missing()),
                      addOrDelete(missing(), "before line " + std::to_string(number)));
             }
             heroes.push_back(std::move(k));
@@ -427,7 +529,7 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
              "the last hero, " + current->name + " (from line " + std::to_string(opened) +
                  "), has no \"end\" line: " + "the file stops after line " + after,
              missing().empty() ? "add a line \"end\" after line " + after + " to keep every hero as it is"
-                               : addOrDelete(missing() + " and a line \"end\"", "after line " + after));
+                               : addOrDelete(withEnd(missing()), "after line " + after));
     }
     if (listed.empty())
     {

@@ -69,15 +69,36 @@ std::vector<BoxEntry> shopGoods()
     };
 }
 
-std::uint32_t buyPrice(int type)
+namespace
 {
-    const ItemDefinition* d = itemDefinition(type);
-    return d != nullptr ? d->money : 0;
+
+// The shop's price list as the client keeps it: the client's price rules read it.
+const ItemPrices& clientPrices()
+{
+    static const ItemPrices prices{shopPrices(), {}};
+    return prices;
 }
 
-std::uint32_t sellPrice(int type)
+std::uint32_t shopPrice(const ItemCode& item, int mode)
 {
-    return buyPrice(type) / 3;
+    const ItemDefinition* definition = itemDefinition(itemType(item));
+    if (definition == nullptr || (definition->money == 0 && definition->value == 0))
+    {
+        return 0;
+    }
+    return itemPrice(decodeItem(item, *definition, nullptr), *definition, mode, clientPrices(), nullptr);
+}
+
+} // namespace
+
+std::uint32_t buyPrice(const ItemCode& item)
+{
+    return shopPrice(item, 0);
+}
+
+std::uint32_t sellPrice(const ItemCode& item)
+{
+    return shopPrice(item, 1);
 }
 
 std::vector<PriceEntry> shopPrices()
@@ -86,7 +107,11 @@ std::vector<PriceEntry> shopPrices()
     for (const BoxEntry& good : shopGoods())
     {
         const int type = itemType(good.item);
-        prices.push_back({type, -1, buyPrice(type), sellPrice(type)});
+        const ItemDefinition* definition = itemDefinition(type);
+        if (definition != nullptr && definition->money != 0)
+        {
+            prices.push_back({type, -1, definition->money, definition->money / 3});
+        }
     }
     return prices;
 }
@@ -99,9 +124,8 @@ std::uint32_t repairCost(const ItemCode& item, bool selfRepair)
     {
         return 0;
     }
-    static const ItemPrices prices{shopPrices(), {}};
     const std::int64_t cost =
-        decodeItem(item, *definition, nullptr).repairCost(*definition, prices, nullptr, selfRepair);
+        decodeItem(item, *definition, nullptr).repairCost(*definition, clientPrices(), nullptr, selfRepair);
     return static_cast<std::uint32_t>(std::clamp<std::int64_t>(cost, 0, std::numeric_limits<std::uint32_t>::max()));
 }
 

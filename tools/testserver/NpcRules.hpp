@@ -47,11 +47,13 @@ inline constexpr int kSpiritShard = 14 * 32 + 22;
 
 /// The shop's goods, by slot of its 8 x 15 box.
 std::vector<BoxEntry> shopGoods();
-/// What the shop asks for an item type (the item table's money) and pays for one (a third of it); 0: it does
-/// not deal in it.
-std::uint32_t buyPrice(int type);
-std::uint32_t sellPrice(int type);
-/// The shop's price list, as it sends it with its goods.
+/// What the shop asks for an item and pays for one: the client's own price rule over the shop's price list, so
+/// that the shop deals at the price the client quoted (a stack of potions at the price of its units: the client
+/// multiplies a potion's price by its count); 0: it does not deal in it (no price in the item table).
+std::uint32_t buyPrice(const ItemCode& item);
+std::uint32_t sellPrice(const ItemCode& item);
+/// The shop's price list, as it sends it with its goods: the goods priced by the item table's money. A potion is
+/// priced by its value byte and left out, since the client counts a stack's units only when no list prices it.
 std::vector<PriceEntry> shopPrices();
 /// What the shop asks for repairing the item: the client's own rule over the shop's price list, so that the
 /// shop charges what the client quoted (`selfRepair`: the client's higher price for a hero's own repair). 0 for

@@ -143,9 +143,8 @@ Handled buy(GameWorld& world, WorldPlayer& player, const Request& request)
         world.send(player, buyAnswerFrame(kRefused, {}));
         return Handled::Done;
     }
-    const int type = rules::itemType(good->item);
-    const std::uint32_t price = rules::buyPrice(type);
-    const std::optional<int> slot = bagPlace(hero, type);
+    const std::uint32_t price = rules::buyPrice(good->item);
+    const std::optional<int> slot = bagPlace(hero, rules::itemType(good->item));
     // Too little money or no room: refused. The answer has no room for a reason, so a line in the chat gives it.
     if (hero.money < price || !slot)
     {
@@ -165,7 +164,8 @@ Handled sell(GameWorld& world, WorldPlayer& player, const Request& request)
     HeroState& hero = *player.hero;
     const int slot = request.u8(3);
     const std::optional<ItemCode> item = worn(hero, slot);
-    const std::uint32_t price = item ? rules::sellPrice(rules::itemType(*item)) : 0;
+    // A stack fetches the price of its units, as the client's tooltip quotes it.
+    const std::uint32_t price = item ? rules::sellPrice(*item) : 0;
     // Worn items are taken off first; what the shop does not deal in stays. The item goes back to its place, and a
     // line in the chat says why.
     if (talkWith(world, player, NpcRole::Shop) == nullptr || !item)

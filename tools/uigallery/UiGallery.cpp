@@ -5,6 +5,7 @@
 #include "core/DataFolder.hpp"
 #include "data/GameData.hpp"
 #include "data/Inventory.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/GraphicsContext.hpp"
@@ -39,7 +40,7 @@ constexpr std::uint32_t kWhite = 0xffffffff;
 // The world scene's menu: its five game texts.
 std::vector<int> worldMenuItems()
 {
-    return {381, 382, 383, 385, 384};
+    return {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack};
 }
 
 void drawFirstPage(UiCanvas& canvas, GalleryWidgets& widgets, const UiMouse& mouse, double time)

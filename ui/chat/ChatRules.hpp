@@ -48,7 +48,7 @@ struct Emote
     friend bool operator==(const Emote&, const Emote&) = default;
 };
 
-/// The 92 rows in matching order.
+/// The 92 rows in matching order; the chat matches through findEmote, the tests read the rows here.
 std::span<const EmoteEntry> emoteTable();
 /// The first row whose keyword (literals converted from the code page) the UTF-8 line holds; a row whose keyword
 /// is empty (its game text is missing) matches no line.
