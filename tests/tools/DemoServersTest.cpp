@@ -4,6 +4,7 @@
 // comes back.
 #include "tools/testserver/DemoServers.hpp"
 
+#include "data/EquipmentLook.hpp"
 #include "net/LoginMessages.hpp"
 #include "net/ReconnectState.hpp"
 #include "net/ServerSession.hpp"
@@ -168,6 +169,89 @@ TEST(DemoServersTest, aLogoutUnderTheFloodEndsTheFloodAndTheServersGoOn)
     zq::ServerSession next(info, toServer, toClient, 0, "machine", zq::test::noPing);
     next.connectToGameServer({"127.0.0.1", servers.gamePort()});
     EXPECT_TRUE(play(next, [&] { return next.joined(); }));
+}
+
+// The creation's answer carries no look, so the character scene places a new character bare: the list that follows
+// it shows the kit the character will enter with, as the next login's list does, and the characters file keeps it.
+TEST(DemoServersTest, aCreatedCharacterIsListedAtOnceInTheKitItWillEnterWith)
+{
+    const fs::path folder = scratch("created-look");
+    zq::testserver::writeCharacters(folder / zq::testserver::kDemoCharactersFile, {{0, "Elder", 1, 0, 0x20, {}}});
+    DemoServersOptions options;
+    options.folder = folder;
+    DemoServers servers(options);
+
+    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    std::vector<zq::SessionEvent> events;
+    zq::ServerSession session(info, zq::demodata::demoClientToServerKeys(), zq::demodata::demoServerToClientKeys(), 0,
+                              "machine", zq::test::noPing);
+    const auto play = [&](const std::function<bool()>& until)
+    {
+        return zq::nettest::waitUntil(
+            [&]
+            {
+                session.update(0);
+                for (zq::SessionEvent& e : session.takeEvents())
+                {
+                    events.push_back(std::move(e));
+                }
+                return until();
+            });
+    };
+    const auto listed = [&](std::size_t lists)
+    {
+        return static_cast<std::size_t>(std::count_if(
+                   events.begin(), events.end(),
+                   [](const zq::SessionEvent& e) { return e.kind == zq::SessionEventKind::CharacterList; })) >= lists;
+    };
+    const auto newest = [&]() -> std::optional<zq::CharacterListEntry>
+    {
+        for (auto e = events.rbegin(); e != events.rend(); ++e)
+        {
+            for (const zq::CharacterListEntry& c :
+                 e->kind == zq::SessionEventKind::CharacterList ? e->characters : std::vector<zq::CharacterListEntry>{})
+            {
+                if (c.name == "Newbie")
+                {
+                    return c;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    session.connectToGameServer({"127.0.0.1", servers.gamePort()});
+    ASSERT_TRUE(play([&] { return session.joined(); }));
+    session.login(zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, 0);
+    ASSERT_TRUE(play([&] { return session.loggedIn(); }));
+    session.createCharacter("Newbie", 1);
+    ASSERT_TRUE(play([&] { return listed(1); }));
+    const auto created =
+        std::find_if(events.begin(), events.end(),
+                     [](const zq::SessionEvent& e) { return e.kind == zq::SessionEventKind::CharacterCreated; });
+    ASSERT_NE(created, events.end());
+    EXPECT_EQ(created->code, 1);
+    EXPECT_LT(created - events.begin(),
+              std::find_if(events.begin(), events.end(),
+                           [](const zq::SessionEvent& e) { return e.kind == zq::SessionEventKind::CharacterList; }) -
+                  events.begin())
+        << "the answer first, then the list";
+    const std::optional<zq::CharacterListEntry> atOnce = newest();
+    ASSERT_TRUE(atOnce.has_value());
+
+    // What the next login lists, and the file.
+    session.requestCharacterList();
+    ASSERT_TRUE(play([&] { return listed(2); }));
+    const std::optional<zq::CharacterListEntry> later = newest();
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(atOnce->appearance, later->appearance);
+    const zq::EquipmentLook look = zq::decodeEquipmentLook(atOnce->appearance, nullptr);
+    EXPECT_GE(look.rightHand.type, 0) << "the sword a new hero holds";
+    const std::vector<RoadCharacter> kept =
+        zq::testserver::readCharacters(folder / zq::testserver::kDemoCharactersFile);
+    const auto keptNewbie =
+        std::find_if(kept.begin(), kept.end(), [](const RoadCharacter& c) { return c.name == "Newbie"; });
+    ASSERT_NE(keptNewbie, kept.end());
+    EXPECT_TRUE(std::equal(keptNewbie->appearance.begin(), keptNewbie->appearance.end(), atOnce->appearance.begin()));
 }
 
 // The first attempt comes 30 s after the loss: the demo's limit must leave it time to connect, and room for

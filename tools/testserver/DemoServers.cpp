@@ -575,6 +575,13 @@ void DemoServers::answer(const ReceivedFrame& received, std::uint8_t& serial)
                                                          { return a.name == b.name && a.slot == b.slot; });
         if (changed)
         {
+            // The creation's answer carries no look: the list again shows the new character in the kit it will
+            // enter with, as the next login would.
+            if (isRequest(frame, 0xF3, 0x01) && after.size() > before.size())
+            {
+                storeHeroStates(mRoad.accounts.front().characters, *mWorld);
+                answers.push_back(characterListFrame(after));
+            }
             saveCharacters();
             // A deleted character's hero goes with it: a new character of that name starts afresh.
             std::vector<std::string> gone;
