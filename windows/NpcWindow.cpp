@@ -791,7 +791,9 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
     case NpcEventKind::BuyAnswer:
         if (event.value != 255)
         {
-            inventory.setSlot(event.value, event.itemByteArray());
+            const ItemBytes bought = event.itemByteArray();
+            inventory.setSlot(event.value, bought);
+            window.boughtItem = itemDisplayName(itemTypeOf(bought), itemLevelOf(bought), inventory.tables);
             audio.play(kGetItemSound, 1.0f);
         }
         window.buyPending = false;
@@ -807,7 +809,7 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
             const std::string name =
                 sold ? itemDisplayName(itemTypeOf(sold->bytes), itemLevelOf(sold->bytes), inventory.tables) : "";
             const std::string amount = moneyText(fetched, window.gameData->text(kTextMoneyName));
-            result.saleLine =
+            result.moneyLine =
                 name.empty() ? formatStrings(kSoldFor, {amount}) : formatStrings(kItemSold, {name, amount});
             inventory.money = total;
             audio.play(kGetItemSound, 1.0f);
@@ -817,15 +819,41 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
     case NpcEventKind::RepairAnswer:
         if (event.amount != 0)
         {
-            inventory.money = static_cast<std::uint32_t>(event.amount);
+            const auto left = static_cast<std::uint32_t>(event.amount);
+            if (left < inventory.money)
+            {
+                result.moneyLine = formatStrings(
+                    kRepairedFor, {moneyText(inventory.money - left, window.gameData->text(kTextMoneyName))});
+            }
+            inventory.money = left;
             audio.play("Sound/iRepair.wav", 1.0f);
         }
         break;
     case NpcEventKind::VaultMoney:
         if (event.value != 0)
         {
-            window.vaultMoney = static_cast<std::uint32_t>(event.amount2);
-            inventory.money = static_cast<std::uint32_t>(event.amount);
+            const auto money = static_cast<std::uint32_t>(event.amount);
+            const auto vaultMoney = static_cast<std::uint32_t>(event.amount2);
+            const std::int64_t change = std::int64_t{money} - inventory.money;
+            // A move between the bag and the vault is no money come or gone: the vault window shows both sums.
+            const bool moved = change == std::int64_t{window.vaultMoney} - vaultMoney;
+            if (change != 0 && !moved)
+            {
+                const std::string amount =
+                    moneyText(change < 0 ? -change : change, window.gameData->text(kTextMoneyName));
+                if (change > 0)
+                {
+                    result.moneyLine = formatStrings(kMoneyReceived, {amount});
+                }
+                else
+                {
+                    result.moneyLine = window.boughtItem ? formatStrings(kItemBought, {*window.boughtItem, amount})
+                                                         : formatStrings(kMoneyPaid, {amount});
+                }
+            }
+            window.boughtItem.reset();
+            window.vaultMoney = vaultMoney;
+            inventory.money = money;
         }
         break;
     case NpcEventKind::VaultClosed:

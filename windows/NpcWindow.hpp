@@ -104,6 +104,8 @@ public:
     int currentMode = 0;
     bool canRepair = false;
     bool buyPending = false;
+    /// The name of an item just bought, for the line of the money update that pays for it.
+    std::optional<std::string> boughtItem;
     std::uint32_t vaultMoney = 0;
     bool locked = false;
     bool unlocked = false;
@@ -130,9 +132,11 @@ private:
 struct NpcEventResult
 {
     bool openChaosMix = false;
-    int otherWindow = 0;                 ///< the window type 4, 5 or 6 of an opening the NPC window does not handle
-    std::optional<int> text;             ///< a vault answer's game text to show in the message box
-    std::optional<std::string> saleLine; ///< what a sale fetched, for the chat (UTF-8)
+    int otherWindow = 0;     ///< the window type 4, 5 or 6 of an opening the NPC window does not handle
+    std::optional<int> text; ///< a vault answer's game text to show in the message box
+    /// What money came or went, for the chat (UTF-8): a sale, a purchase, a repair, and whatever else the
+    /// money update brings (a reward, a price, a fee, a trade), but not a move between the bag and the vault.
+    std::optional<std::string> moneyLine;
 };
 
 /// Routes one NPC answer (codes 0 to 4 and 8 to 10) to the NPC window and the inventory window (code 9 closes

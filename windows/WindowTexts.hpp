@@ -38,5 +38,11 @@ inline constexpr std::string_view kJewelOnGear = "%s: weapons and armour only.";
 /// without a name.
 inline constexpr std::string_view kItemSold = "%s sold for %s.";
 inline constexpr std::string_view kSoldFor = "Sold for %s.";
+/// The other ways money comes or goes, worded as a sale is: a purchase (with the item's name), a repair, and a
+/// change the money update alone tells.
+inline constexpr std::string_view kItemBought = "%s bought for %s.";
+inline constexpr std::string_view kRepairedFor = "Repaired for %s.";
+inline constexpr std::string_view kMoneyReceived = "Received %s.";
+inline constexpr std::string_view kMoneyPaid = "Paid %s.";
 
 } // namespace zq

@@ -133,10 +133,10 @@ void WorldScene::handleNpcEvent(const SessionEvent& event)
     case NpcEventKind::SellAnswer:
     case NpcEventKind::RepairAnswer:
     case NpcEventKind::VaultMoney:
-        if (std::optional<std::string> sale =
-                applyNpcEvent(npc, talkedNpcType, npcWindow, inventory, services.session, services.audio).saleLine)
+        if (std::optional<std::string> line =
+                applyNpcEvent(npc, talkedNpcType, npcWindow, inventory, services.session, services.audio).moneyLine)
         {
-            chatWindow.addMessage({}, std::move(*sale), ChatNotice);
+            chatWindow.addMessage({}, std::move(*line), ChatNotice);
         }
         break;
     case NpcEventKind::VaultClosed:

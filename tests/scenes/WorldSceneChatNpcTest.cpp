@@ -804,9 +804,10 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     EXPECT_EQ(linesWith(scene, "Short Sword +3 sold for 1,250 " + on.kit->gameData.text(224) + ".", ChatNotice), 1);
     EXPECT_FALSE(scene.testState().inventory.hand.has_value());
 
-    // Repair answer with money.
+    // Repair answer with money: the chat says what it cost, as it says what a sale fetched.
     on.npcEvent(npcOf(NpcEventKind::RepairAnswer, 0, 500));
     EXPECT_EQ(scene.testState().inventory.money, 500u);
+    EXPECT_EQ(linesWith(scene, "Repaired for 850 " + on.kit->gameData.text(224) + ".", ChatNotice), 1);
     EXPECT_EQ(on.played("Sound/iRepair.wav"), 1);
 
     // Closing the shop sends the close request and closes both windows.

@@ -4,6 +4,7 @@
 // comes back.
 #include "tools/testserver/DemoServers.hpp"
 
+#include "data/EquipmentLook.hpp"
 #include "net/LoginMessages.hpp"
 #include "net/ReconnectState.hpp"
 #include "net/ServerSession.hpp"
@@ -53,6 +54,67 @@ fs::path scratch(const std::string& name)
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+// The servers' log lines, gathered from their threads.
+struct LogLines
+{
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    std::function<void(const std::string&)> sink()
+    {
+        return [this](const std::string& line)
+        {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        };
+    }
+    // Options with a scratch folder of that name and this log.
+    DemoServersOptions options(const std::string& name)
+    {
+        DemoServersOptions options;
+        options.folder = scratch(name);
+        options.log = sink();
+        return options;
+    }
+    long count(const std::string& line)
+    {
+        std::lock_guard lock(mutex);
+        return std::count(lines.begin(), lines.end(), line);
+    }
+};
+
+// A client socket connected to a port of 127.0.0.1.
+int connectTo(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+}
+
+// Reads until the server closes (true) or ten seconds pass; counts what arrived.
+bool readUntilClosed(int fd, std::size_t& received)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0)
+        {
+            std::uint8_t buffer[256];
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+            {
+                return true;
+            }
+            received += static_cast<std::size_t>(n);
+        }
+    }
+    return false;
 }
 
 // A hero flooded with messages leaves the world by the game menu's quit: the servers stop flooding it and go on
@@ -107,6 +169,89 @@ TEST(DemoServersTest, aLogoutUnderTheFloodEndsTheFloodAndTheServersGoOn)
     zq::ServerSession next(info, toServer, toClient, 0, "machine", zq::test::noPing);
     next.connectToGameServer({"127.0.0.1", servers.gamePort()});
     EXPECT_TRUE(play(next, [&] { return next.joined(); }));
+}
+
+// The creation's answer carries no look, so the character scene places a new character bare: the list that follows
+// it shows the kit the character will enter with, as the next login's list does, and the characters file keeps it.
+TEST(DemoServersTest, aCreatedCharacterIsListedAtOnceInTheKitItWillEnterWith)
+{
+    const fs::path folder = scratch("created-look");
+    zq::testserver::writeCharacters(folder / zq::testserver::kDemoCharactersFile, {{0, "Elder", 1, 0, 0x20, {}}});
+    DemoServersOptions options;
+    options.folder = folder;
+    DemoServers servers(options);
+
+    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    std::vector<zq::SessionEvent> events;
+    zq::ServerSession session(info, zq::demodata::demoClientToServerKeys(), zq::demodata::demoServerToClientKeys(), 0,
+                              "machine", zq::test::noPing);
+    const auto play = [&](const std::function<bool()>& until)
+    {
+        return zq::nettest::waitUntil(
+            [&]
+            {
+                session.update(0);
+                for (zq::SessionEvent& e : session.takeEvents())
+                {
+                    events.push_back(std::move(e));
+                }
+                return until();
+            });
+    };
+    const auto listed = [&](std::size_t lists)
+    {
+        return static_cast<std::size_t>(std::count_if(
+                   events.begin(), events.end(),
+                   [](const zq::SessionEvent& e) { return e.kind == zq::SessionEventKind::CharacterList; })) >= lists;
+    };
+    const auto newest = [&]() -> std::optional<zq::CharacterListEntry>
+    {
+        for (auto e = events.rbegin(); e != events.rend(); ++e)
+        {
+            for (const zq::CharacterListEntry& c :
+                 e->kind == zq::SessionEventKind::CharacterList ? e->characters : std::vector<zq::CharacterListEntry>{})
+            {
+                if (c.name == "Newbie")
+                {
+                    return c;
+                }
+            }
+        }
+        return std::nullopt;
+    };
+    session.connectToGameServer({"127.0.0.1", servers.gamePort()});
+    ASSERT_TRUE(play([&] { return session.joined(); }));
+    session.login(zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, 0);
+    ASSERT_TRUE(play([&] { return session.loggedIn(); }));
+    session.createCharacter("Newbie", 1);
+    ASSERT_TRUE(play([&] { return listed(1); }));
+    const auto created =
+        std::find_if(events.begin(), events.end(),
+                     [](const zq::SessionEvent& e) { return e.kind == zq::SessionEventKind::CharacterCreated; });
+    ASSERT_NE(created, events.end());
+    EXPECT_EQ(created->code, 1);
+    EXPECT_LT(created - events.begin(),
+              std::find_if(events.begin(), events.end(),
+                           [](const zq::SessionEvent& e) { return e.kind == zq::SessionEventKind::CharacterList; }) -
+                  events.begin())
+        << "the answer first, then the list";
+    const std::optional<zq::CharacterListEntry> atOnce = newest();
+    ASSERT_TRUE(atOnce.has_value());
+
+    // What the next login lists, and the file.
+    session.requestCharacterList();
+    ASSERT_TRUE(play([&] { return listed(2); }));
+    const std::optional<zq::CharacterListEntry> later = newest();
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(atOnce->appearance, later->appearance);
+    const zq::EquipmentLook look = zq::decodeEquipmentLook(atOnce->appearance, nullptr);
+    EXPECT_GE(look.rightHand.type, 0) << "the sword a new hero holds";
+    const std::vector<RoadCharacter> kept =
+        zq::testserver::readCharacters(folder / zq::testserver::kDemoCharactersFile);
+    const auto keptNewbie =
+        std::find_if(kept.begin(), kept.end(), [](const RoadCharacter& c) { return c.name == "Newbie"; });
+    ASSERT_NE(keptNewbie, kept.end());
+    EXPECT_TRUE(std::equal(keptNewbie->appearance.begin(), keptNewbie->appearance.end(), atOnce->appearance.begin()));
 }
 
 // The first attempt comes 30 s after the loss: the demo's limit must leave it time to connect, and room for
@@ -629,45 +774,9 @@ TEST(DemoServersTest, theConnectServerListsTheDemoServerAndLogsTheRequest)
 // A game connection that sends what is no frame is closed, and the server takes the next one.
 TEST(DemoServersTest, aStreamWithoutFramesClosesThatConnectionOnly)
 {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    DemoServersOptions options;
-    options.folder = scratch("broken");
-    options.log = [&](const std::string& line)
-    {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    };
-    DemoServers servers(options);
-    const auto connect = [&]
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(servers.gamePort());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        return fd;
-    };
-    // Reads until the server closes (true) or ten seconds pass; counts what arrived.
-    const auto readUntilClosed = [](int fd, std::size_t& received)
-    {
-        for (int i = 0; i < 100; ++i)
-        {
-            pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 100) > 0)
-            {
-                std::uint8_t buffer[256];
-                const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-                if (n <= 0)
-                {
-                    return true;
-                }
-                received += static_cast<std::size_t>(n);
-            }
-        }
-        return false;
-    };
+    LogLines log;
+    DemoServers servers(log.options("broken"));
+    const auto connect = [&] { return connectTo(servers.gamePort()); };
 
     const int broken = connect();
     const std::uint8_t junk[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
@@ -692,9 +801,28 @@ TEST(DemoServersTest, aStreamWithoutFramesClosesThatConnectionOnly)
     }
     ::close(next);
     EXPECT_GT(joined, 0u);
-    std::lock_guard lock(mutex);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "game: the client sent no frame: closing the connection"),
-              lines.end());
+    EXPECT_EQ(log.count("game: the client sent no frame: closing the connection"), 1);
+}
+
+// The game server holds one connection: a second one takes the place of the open one, which is closed, and the log
+// says so (the game whose connection went cannot tell that close from any other).
+TEST(DemoServersTest, aSecondGameConnectionClosesTheOpenOneAndTheLogSaysSo)
+{
+    LogLines log;
+    DemoServers servers(log.options("second"));
+    const std::string replaced = "game: a new connection takes the place of the open one, which is closed";
+
+    const int first = connectTo(servers.gamePort());
+    ASSERT_TRUE(zq::nettest::waitUntil([&] { return log.count("game: client connected") == 1; }));
+    EXPECT_EQ(log.count(replaced), 0) << "the first connection takes no one's place";
+    const int second = connectTo(servers.gamePort());
+    std::size_t received = 0;
+    EXPECT_TRUE(readUntilClosed(first, received)) << "the first connection stayed open";
+    EXPECT_GT(received, 0u) << "its join answer came first";
+    ::close(first);
+    ASSERT_TRUE(zq::nettest::waitUntil([&] { return log.count("game: client connected") == 2; }));
+    EXPECT_EQ(log.count(replaced), 1);
+    ::close(second);
 }
 
 } // namespace

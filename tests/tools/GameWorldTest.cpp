@@ -4,6 +4,7 @@
 #include "tools/testserver/GameWorld.hpp"
 
 #include "data/ClientInfo.hpp"
+#include "data/GameData.hpp"
 #include "data/Inventory.hpp"
 #include "data/ItemRules.hpp"
 #include "data/ItemStats.hpp"
@@ -13,6 +14,7 @@
 #include "net/QuestStage.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialRequests.hpp"
+#include "scenes/world/SkillTooltip.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tests/tools/WorldClient.hpp"
@@ -21,6 +23,7 @@
 #include "tools/testkit/MapWriters.hpp"
 #include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/KeptHeroes.hpp"
+#include "tools/testserver/NpcRules.hpp"
 #include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
@@ -30,11 +33,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace zq
@@ -514,6 +519,68 @@ TEST_F(WorldFixture, aSpentPointChangesTheCharacterWindowsValuesAtOnce)
     EXPECT_EQ(struck[0].hit.damage, hero.session.heroValuesE1()[DamageMin]);
 }
 
+// A skill deals what its tooltip quotes: the client's tooltip, from the character window's values the server sent,
+// and the server's blows against no defence span the same figures, each end included; a cast at a monster deals
+// within them, less its defence, and not one flat figure.
+TEST_F(WorldFixture, aSkillDealsWithinTheRangeItsTooltipQuotes)
+{
+    world->enter(kHeroId, test::worldCharacter("Hero", 0x00), now);
+    hero.read(*world, kHeroId);
+    GameData data;
+    data.texts = demodata::demoTexts();
+    data.skills = demodata::demoSkills();
+    const auto quoted = [&](int skill)
+    {
+        for (const SkillTooltipLine& line : skillTooltipLines(data, skill, 0, &hero.session.heroStats()))
+        {
+            int least = 0;
+            int most = 0;
+            if (std::sscanf(line.text.c_str(), "Magic damage: %d ~ %d", &least, &most) == 2)
+            {
+                return std::pair{least, most};
+            }
+        }
+        ADD_FAILURE() << "no damage row for skill " << skill;
+        return std::pair{0, 0};
+    };
+    for (const std::uint8_t skill : {std::uint8_t{1}, std::uint8_t{2}})
+    {
+        SCOPED_TRACE(int{skill});
+        const auto [least, most] = quoted(skill);
+        std::set<int> dealt;
+        for (std::uint32_t roll = 0; roll < 200; ++roll)
+        {
+            dealt.insert(rules::skillDamage(*rules::skillRule(skill), heroState().values, 0, roll));
+        }
+        ASSERT_FALSE(dealt.empty());
+        EXPECT_EQ(*dealt.begin(), least);
+        EXPECT_EQ(*dealt.rbegin(), most);
+        EXPECT_EQ(dealt.size(), static_cast<std::size_t>(most - least + 1)) << "every figure between";
+    }
+
+    const auto [least, most] = quoted(1);
+    stand(kBesideNearMonster);
+    hero.read(*world, kHeroId);
+    Monster& target = *world->monster(kNearMonster);
+    std::set<std::uint32_t> struck;
+    for (int cast = 0; cast < 20; ++cast)
+    {
+        target.life = 1000;
+        heroState().values.mana = 1000;
+        request(buildCastSkill(1, kNearMonster));
+        for (const SessionEvent& e : hero.read(*world, kHeroId))
+        {
+            if (e.kind == Kind::Hit && e.hit.targetId == kNearMonster)
+            {
+                struck.insert(e.hit.damage);
+            }
+        }
+    }
+    ASSERT_GT(struck.size(), 1u) << "one flat figure";
+    EXPECT_GE(*struck.begin(), static_cast<std::uint32_t>(std::max(1, least - target.kind->defence)));
+    EXPECT_LE(*struck.rbegin(), static_cast<std::uint32_t>(most - target.kind->defence));
+}
+
 TEST_F(WorldFixture, killsGiveExperienceDropsAndLevelsAndTheDeadComeBack)
 {
     enter();
@@ -767,6 +834,9 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     HeroDealings& dealings = dealingsOf(*world, h);
     dealings.questStates[0] = 0xE7; // quests 0 and 3 not begun, 1 under way, 2 done
     dealings.kills = {{1, 1}};
+    // A ticket held for an event that has not opened yet, which gives it back as it opens.
+    dealings.eventTicket = rules::itemCode(rules::kEventTicket, 1, 0, 1);
+    dealings.eventRound = 987654;
 
     // The servers write the file as they go; new servers read it and enter the hero as it was.
     RoadCharacter stored = character("Hero");
@@ -810,6 +880,8 @@ TEST_F(WorldFixture, whatAHeroHasOutlivesARestartOfTheServers)
     const HeroDealings& keptDealings = dealingsOf(restarted, *restarted.hero("Hero"));
     EXPECT_EQ(keptDealings.questStates, dealings.questStates) << "a quest done shows as new after the restart";
     EXPECT_EQ(keptDealings.kills, dealings.kills);
+    EXPECT_EQ(keptDealings.eventTicket, dealings.eventTicket) << "a ticket lost by a restart";
+    EXPECT_EQ(keptDealings.eventRound, dealings.eventRound);
 
     // A hero kept dead comes back where it lives again; one of no character of the account is left out.
     h.dead = true;
@@ -905,6 +977,11 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
          optional(mendTo(8, "kills QUEST COUNT\"") + " (a quest 0 to 199 that no other kill line names)")},
         {"two kill counts of one quest", replaced("end", "kills 1 1\nkills 1 0\nend"), 9,
          optional(mendTo(9, "kills QUEST COUNT\"") + " (a quest 0 to 199 that no other kill line names)")},
+        {"a ticket without its round", replaced("end", "ticket 01C00000\nend"), 8,
+         optional(mendTo(8, "ticket ROUND BYTES\"") + " (the event's round a whole number, 4 bytes as 8 hexadecimal "
+                                                      "digits)")},
+        {"two tickets", replaced("end", "ticket 5 01C00000\nticket 5 01C00000\nend"), 9,
+         "delete it or line 8, the hero's first \"ticket\" line"},
         {"an end with more", replaced("end", "end now"), 8, mendTo(8, "end\" to keep every hero as it is"), true},
         {"no vault", replaced("vault 1000 - -\n", ""), 7,
          "ends without its \"vault\" line (add a line \"" + vault +
@@ -915,7 +992,8 @@ TEST(KeptHeroesTest, aMalformedHeroesFileIsRefusedWithItsLine)
         // The last line cut short, and then deleted as the first message allows: the second names the line the
         // "end" belongs on, after the last one, and what mends it.
         {"the last line cut to \"en\"", replaced("end", "en"), 8,
-         noForm + " hero, values, place, money, options, item, vault, vaultitem, quests, kills or end), and end hero "
+         noForm + " hero, values, place, money, options, item, vault, vaultitem, quests, kills, ticket or end), and "
+                  "end hero "
                   "Fine's block with "
                   "a line \"end\""},
         {"no end", unended, 8, "has no \"end\" line: the file stops after line 7 (add a line \"end\" after line 7"},

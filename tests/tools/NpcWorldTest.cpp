@@ -16,6 +16,7 @@
 #include "tools/testkit/QuestWriters.hpp"
 #include "tools/testserver/DemoServers.hpp"
 #include "tools/testserver/NpcRules.hpp"
+#include "tools/testserver/WorldActions.hpp"
 #include "tools/testserver/WorldMaps.hpp"
 #include "tools/testserver/WorldNpcs.hpp"
 
@@ -1046,6 +1047,84 @@ TEST_F(NpcFixture, theEventsTimerTicketAndEntryNoticeAgreeAndANewRoundSendsTheTi
     EXPECT_EQ(timersAt(next), 1800) << "the new round's first tick";
     EXPECT_EQ(timersAt(next + 500), -1) << "once a round";
     EXPECT_EQ(timersAt(next + round + 20), 1800);
+}
+
+// The hunt is not held in this world: as the round it was entered for opens, the ticket goes back to the bag with
+// a word, once, as it was (its level too). A full bag keeps it owed, said once, until there is room; a hero away
+// from the world finds it in the bag on return.
+TEST_F(NpcFixture, anEntrysTicketComesBackWithAWordAsItsEventOpens)
+{
+    const Millis round = Millis{rules::kEventEverySeconds} * 1000;
+    const ItemCode ticket = item(rules::kEventTicket, 1);
+    const auto enterHunt = [&]
+    {
+        give(kNpcBag + 2, ticket);
+        talk(rules::kHerald);
+        ASSERT_EQ(eventNotice(send(buildEventEntry90(kNpcBag + 2, 12)), EventNoticeKind::Answer90)->value,
+                  rules::kEntryAccepted);
+        ASSERT_FALSE(heroState().items.contains(kNpcBag + 2));
+    };
+    const auto at = [&](Millis when)
+    {
+        now = when;
+        world->tick(now);
+        return hero.read(*world, kNpcHeroId);
+    };
+    const auto ticketsInBag = [&]
+    {
+        return std::count_if(heroState().items.begin(), heroState().items.end(),
+                             [&](const auto& entry) { return entry.second == ticket; });
+    };
+    const std::string back = "The Goblin Hunt is not held here: your ticket is back in your bag.";
+
+    enterHunt();
+    const Millis opening = (now / round + 1) * round;
+    EXPECT_EQ(findEvent(at(opening - 1), Kind::ItemPlaced), nullptr) << "not before it opens";
+    EXPECT_EQ(ticketsInBag(), 0);
+    std::vector<SessionEvent> events = at(opening);
+    const SessionEvent* placed = findEvent(events, Kind::ItemPlaced);
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(heroState().items.at(placed->placed.slot), ticket);
+    ASSERT_NE(findEvent(events, Kind::Notice), nullptr);
+    EXPECT_EQ(findEvent(events, Kind::Notice)->noticeText, back);
+    EXPECT_EQ(ticketsInBag(), 1);
+    EXPECT_EQ(findEvent(at(opening + 500), Kind::ItemPlaced), nullptr) << "once";
+    EXPECT_EQ(ticketsInBag(), 1);
+
+    // A full bag: the ticket waits, said once, and comes as soon as a place is free.
+    heroState().items.erase(placed->placed.slot);
+    enterHunt();
+    const std::map<int, ItemCode> before = heroState().items;
+    for (int slot = kNpcBag; slot < kNpcBag + 64; ++slot)
+    {
+        if (bagPlace(heroState(), rules::kHealingPotion))
+        {
+            give(*bagPlace(heroState(), rules::kHealingPotion), item(rules::kHealingPotion));
+        }
+    }
+    ASSERT_FALSE(bagPlace(heroState(), rules::kEventTicket));
+    events = at(opening + round);
+    EXPECT_EQ(findEvent(events, Kind::ItemPlaced), nullptr);
+    ASSERT_NE(findEvent(events, Kind::Notice), nullptr);
+    EXPECT_EQ(findEvent(events, Kind::Notice)->noticeText,
+              "The Goblin Hunt is not held here: make room in your bag for your ticket.");
+    EXPECT_EQ(findEvent(at(opening + round + 500), Kind::Notice), nullptr) << "said once";
+    heroState().items = before;
+    events = at(opening + round + 1000);
+    ASSERT_NE(findEvent(events, Kind::ItemPlaced), nullptr);
+    EXPECT_EQ(findEvent(events, Kind::Notice)->noticeText, back);
+    EXPECT_EQ(ticketsInBag(), 1);
+
+    // Away from the world as it opens: the ticket is in the bag on return.
+    heroState().items.erase(findEvent(events, Kind::ItemPlaced)->placed.slot);
+    enterHunt();
+    world->leave(kNpcHeroId);
+    now = opening + 2 * round;
+    world->tick(now);
+    EXPECT_EQ(ticketsInBag(), 1);
+    enter();
+    EXPECT_EQ(findEvent(at(now + 500), Kind::ItemPlaced), nullptr) << "given once";
+    EXPECT_EQ(ticketsInBag(), 1);
 }
 
 TEST_F(NpcFixture, theArchersNextTalkOpensItsCodePageWhereTheCodePaysOnceAndAnyOtherIsRefused)

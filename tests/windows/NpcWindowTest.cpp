@@ -246,11 +246,67 @@ TEST_F(NpcWindowTest, aDropSellsOnlyInsideTheSellingArea)
         const zq::NpcEventResult result = zq::applyNpcEvent(
             zq::NpcEvent{.kind = zq::NpcEventKind::SellAnswer, .value = a.value, .amount = static_cast<int>(a.total)},
             0, npc, window, session, audio);
-        EXPECT_EQ(result.saleLine, a.line);
+        EXPECT_EQ(result.moneyLine, a.line);
         EXPECT_FALSE(window.hand.has_value());
         EXPECT_FALSE(window.waiting);
         EXPECT_EQ(window.money, a.money);
         EXPECT_EQ(window.inventory.item(bag(1, 1)) != nullptr, a.held && a.value == 0) << "back in the bag";
+    }
+}
+
+// Money that comes or goes by a purchase, a repair or the money update alone (a reward, a price, a fee, a trade) is
+// worded for the chat as a sale is; a move between the bag and the vault, a refusal and an unchanged sum say nothing.
+TEST_F(NpcWindowTest, moneyThatComesOrGoesIsWordedAsASaleIs)
+{
+    openShop(true);
+    const ItemBytes sword = item(zq::test::kSword, 2, 10);
+    const auto update = [](int flag, std::uint32_t money, std::uint32_t vault)
+    {
+        return zq::NpcEvent{.kind = zq::NpcEventKind::VaultMoney,
+                            .value = flag,
+                            .amount = static_cast<int>(money),
+                            .amount2 = static_cast<int>(vault)};
+    };
+    const zq::NpcEvent bought{
+        .kind = zq::NpcEventKind::BuyAnswer,
+        .value = bag(2, 0),
+        .itemBytes = static_cast<std::uint32_t>(sword[0] | sword[1] << 8 | sword[2] << 16 | sword[3] << 24)};
+    struct Case
+    {
+        const char* what;
+        std::vector<zq::NpcEvent> events; // the last one's line is read
+        std::optional<std::string> line;
+        std::uint32_t money;
+    };
+    const Case cases[] = {
+        {"a reward", {update(1, 1200, 500)}, "Received 200 T224.", 1200},
+        {"a price or a fee", {update(1, 900, 500)}, "Paid 100 T224.", 900},
+        {"a purchase", {bought, update(1, 970, 500)}, "Kris +2 bought for 30 T224.", 970},
+        {"a later payment", {bought, update(1, 1000, 500), update(1, 990, 500)}, "Paid 10 T224.", 990},
+        {"into the vault", {update(1, 900, 600)}, std::nullopt, 900},
+        {"out of the vault", {update(1, 1100, 400)}, std::nullopt, 1100},
+        {"the sum unchanged", {update(1, 1000, 500)}, std::nullopt, 1000},
+        {"a refused move", {update(0, 5000, 0)}, std::nullopt, 1000},
+        {"a repair",
+         {zq::NpcEvent{.kind = zq::NpcEventKind::RepairAnswer, .amount = 880}},
+         "Repaired for 120 T224.",
+         880},
+        {"a repair not paid", {zq::NpcEvent{.kind = zq::NpcEventKind::RepairAnswer, .amount = 0}}, std::nullopt, 1000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        window.money = 1000;
+        npc.vaultMoney = 500;
+        npc.boughtItem.reset();
+        window.inventory.take(bag(2, 0));
+        zq::NpcEventResult result;
+        for (const zq::NpcEvent& event : c.events)
+        {
+            result = zq::applyNpcEvent(event, 251, npc, window, session, audio);
+        }
+        EXPECT_EQ(result.moneyLine, c.line);
+        EXPECT_EQ(window.money, c.money);
     }
 }
 

@@ -98,9 +98,14 @@ bool WorldMap::safe(Cell c) const
 
 GameWorld::GameWorld(WorldSetup setup)
     : maps(std::move(setup.maps)), deleteCode(std::move(setup.deleteCode)), mLog(std::move(setup.log)),
-      mRandom(setup.seed), mMixRolls(setup.mixRolls.begin(), setup.mixRolls.end())
+      mRandom(setup.seed), mDamageRandom(setup.seed), mMixRolls(setup.mixRolls.begin(), setup.mixRolls.end())
 {
     spawn(rules::monsterSpawns());
+}
+
+std::uint32_t GameWorld::damageRoll()
+{
+    return mDamageRandom();
 }
 
 std::uint32_t GameWorld::mixRoll()

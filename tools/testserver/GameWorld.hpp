@@ -186,6 +186,9 @@ public:
     /// cells see them come.
     void spawn(std::span<const rules::MonsterSpawn> spawns);
     std::mt19937& random() { return mRandom; }
+    /// Where a skill's blow falls in its damage range. An engine of its own, so that the monsters' roaming and the
+    /// drops go as they went whatever the skills dealt.
+    std::uint32_t damageRoll();
     /// A chaos mix's roll, 0 to 99: the next fixed one while any are left, else the random engine's.
     std::uint32_t mixRoll();
 
@@ -205,6 +208,7 @@ private:
 
     std::function<void(const std::string&)> mLog;
     std::mt19937 mRandom;
+    std::mt19937 mDamageRandom;
     std::deque<std::uint32_t> mMixRolls;
     Millis mNow = 0;
     std::uint16_t mNextItemId = 1;

@@ -102,7 +102,7 @@ struct LineForm
     std::string_view form;
     bool needed;
 };
-constexpr std::array<LineForm, 11> kLineForms{{
+constexpr std::array<LineForm, 12> kLineForms{{
     {"hero", "\"hero NAME\" (a name of 1 to 10 characters)", true},
     {"values",
      "\"values LEVEL POINTS EXPERIENCE NEXT STRENGTH DEXTERITY VITALITY ENERGY LIFE MANA AG\" (eleven whole numbers, "
@@ -123,6 +123,7 @@ constexpr std::array<LineForm, 11> kLineForms{{
      false},
     {"quests", "\"quests BYTES\" (50 bytes as 100 hexadecimal digits)", false},
     {"kills", "\"kills QUEST COUNT\" (a quest 0 to 199 that no other kill line names)", false},
+    {"ticket", "\"ticket ROUND BYTES\" (the event's round a whole number, 4 bytes as 8 hexadecimal digits)", false},
     {"end", "\"end\"", true},
 }};
 
@@ -159,6 +160,8 @@ std::vector<KeptHero> keptHeroes(GameWorld& world, const std::vector<RoadCharact
         k.vault = dealings.vault;
         k.questStates = dealings.questStates;
         k.kills = dealings.kills;
+        k.eventTicket = dealings.eventTicket;
+        k.eventRound = dealings.eventTicket ? dealings.eventRound : std::nullopt;
         kept.push_back(std::move(k));
     }
     return kept;
@@ -189,6 +192,8 @@ void restoreHeroes(GameWorld& world, const std::vector<RoadCharacter>& character
         dealings.vault = k.vault;
         dealings.questStates = k.questStates;
         dealings.kills = k.kills;
+        dealings.eventTicket = k.eventTicket;
+        dealings.eventRound = k.eventRound;
     }
 }
 
@@ -233,6 +238,10 @@ std::string heroesText(const std::vector<KeptHero>& heroes)
         {
             out << "kills " << quest << ' ' << count << '\n';
         }
+        if (k.eventTicket && k.eventRound)
+        {
+            out << "ticket " << *k.eventRound << ' ' << hexOf(*k.eventTicket) << '\n';
+        }
         out << "end\n";
     }
     return out.str();
@@ -261,7 +270,7 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
             required.emplace(form.word);
         }
     }
-    const std::set<std::string> once{"quests"};
+    const std::set<std::string> once{"quests", "ticket"};
     std::optional<KeptHero> current;
     int opened = 0; // the line of the open block's "hero"
     std::map<std::string, int> listed;
@@ -351,7 +360,7 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
         {
             mend = "delete line " + line + " to keep the rest of the heroes as they are" +
                    (current ? " (a hero's lines begin with hero, values, place, money, options, item, vault, "
-                              "vaultitem, quests, kills or end)"
+                              "vaultitem, quests, kills, ticket or end)"
                             : "");
         }
         else if (form->needed)
@@ -498,6 +507,20 @@ std::vector<KeptHero> readHeroes(const fs::path& file)
             std::uint32_t count = 0;
             good = readNumbers(fields, {{&quest, kQuests - 1}, {&count, kAny}}) &&
                    k.kills.emplace(static_cast<int>(quest), count).second;
+        }
+        else if (word == "ticket")
+        {
+            std::string round;
+            std::string bytes;
+            std::string rest;
+            ItemCode ticket{};
+            good = (fields >> round >> bytes) && !(fields >> rest) && allDigits(round) && round.size() <= 10 &&
+                   std::stoull(round) <= kAny && readHex(bytes, ticket);
+            if (good)
+            {
+                k.eventRound = static_cast<std::uint32_t>(std::stoull(round));
+                k.eventTicket = ticket;
+            }
         }
         else if (word == "end")
         {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct KeptHero
     Vault vault;
     std::array<std::uint8_t, kQuestStateBytes> questStates = HeroDealings().questStates;
     std::map<int, std::uint32_t> kills; ///< by quest, as HeroDealings keeps them
+    /// The ticket held for the event's opening and the round it was entered in, so that a restart still gives
+    /// it back as that round's event opens.
+    std::optional<ItemCode> eventTicket;
+    std::optional<std::uint32_t> eventRound;
 };
 
 /// The heroes of the account's characters that the world holds (a dead one where it comes back to life).

@@ -60,6 +60,9 @@ struct HeroDealings
     bool archerCodePage = false;                              ///< the archer's next talk opens the code page
     bool archerCodeTaken = false;                             ///< the archer paid for its code
     std::optional<std::uint32_t> eventRound;                  ///< the event's round the hero entered last
+    /// The ticket of the last entry, held until its event opens: the hunt is not held here, so it goes back then.
+    std::optional<ItemCode> eventTicket;
+    bool ticketWaitSaid = false; ///< the hero was told that the ticket waits for room in the bag
 };
 
 /// The NPC a connection talks to, and what the talk has opened.

@@ -94,7 +94,8 @@ Handled castSkill(GameWorld& world, WorldPlayer& player, const Request& request)
         return Handled::Done;
     }
     world.toViewers(player.id, skillCastFrame(skill, player.id, m->id, true), &player);
-    damageMonster(world, player, *m, rules::skillDamage(*rule, player.hero->values, m->kind->defence));
+    damageMonster(world, player, *m,
+                  rules::skillDamage(*rule, player.hero->values, m->kind->defence, world.damageRoll()));
     return Handled::Done;
 }
 
@@ -147,7 +148,8 @@ Handled areaHits(GameWorld& world, WorldPlayer& player, const Request& request)
             cellDistance(m->cell, centre) <= rule->reach + 2)
         {
             struck.push_back(id);
-            damageMonster(world, player, *m, rules::skillDamage(*rule, hero.values, m->kind->defence));
+            damageMonster(world, player, *m,
+                          rules::skillDamage(*rule, hero.values, m->kind->defence, world.damageRoll()));
         }
     }
     return Handled::Done;

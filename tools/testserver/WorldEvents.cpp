@@ -28,6 +28,54 @@ constexpr std::uint8_t kCodePage = 2;
 constexpr std::uint8_t kArcherTokenLevels = 2;
 constexpr std::size_t kArcherThresholds = 4;
 
+WorldPlayer* playerOf(GameWorld& world, const HeroState& hero)
+{
+    for (auto& entry : world.players)
+    {
+        if (entry.second.hero == &hero)
+        {
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+// The hunt itself is not held in this world: as its round opens, each ticket taken for it goes back to its hero's
+// bag with a word, so that an entry never costs the ticket for nothing. A full bag keeps it owed until there is
+// room; a hero away from the world finds it there on return.
+void returnTickets(GameWorld& world)
+{
+    const std::uint32_t round = rules::eventRound(world.now());
+    for (auto& [name, mine] : world.npcs.dealings)
+    {
+        HeroState* hero = world.hero(name);
+        if (hero == nullptr || !mine.eventTicket || !mine.eventRound || *mine.eventRound >= round)
+        {
+            continue;
+        }
+        WorldPlayer* player = playerOf(world, *hero);
+        const std::optional<int> slot = bagPlace(*hero, rules::itemType(*mine.eventTicket));
+        if (!slot)
+        {
+            if (player != nullptr && !std::exchange(mine.ticketWaitSaid, true))
+            {
+                world.send(*player, noticeFrame(1, std::string("The ") + rules::kEventName +
+                                                       " is not held here: make room in your bag for your ticket."));
+            }
+            continue;
+        }
+        hero->items[*slot] = *mine.eventTicket;
+        mine.eventTicket.reset();
+        mine.ticketWaitSaid = false;
+        if (player != nullptr)
+        {
+            world.send(*player, itemPlacedFrame(static_cast<std::uint8_t>(*slot), hero->items[*slot]));
+            world.send(*player, noticeFrame(1, std::string("The ") + rules::kEventName +
+                                                   " is not held here: your ticket is back in your bag."));
+        }
+    }
+}
+
 Handled enterEvent(GameWorld& world, WorldPlayer& player, const Request& request)
 {
     if (talkWith(world, player, NpcRole::Events) == nullptr)
@@ -66,6 +114,9 @@ Handled enterEvent(GameWorld& world, WorldPlayer& player, const Request& request
     world.npcs.talks.erase(player.id);
     if (answer == rules::kEntryAccepted)
     {
+        // A ticket of an earlier round still owed goes back before this one is held.
+        returnTickets(world);
+        mine.eventTicket = *ticket;
         hero.items.erase(slot);
         mine.eventRound = round;
         world.send(player, itemDeletedFrame(static_cast<std::uint8_t>(slot), false));
@@ -176,6 +227,7 @@ void eventsStep(GameWorld& world)
 {
     // The players' timers count the last list down to zero as the event opens; a new round brings the next
     // opening to everyone in the world, so that the window goes on agreeing with the ticket and the notices.
+    returnTickets(world);
     const std::uint32_t round = rules::eventRound(world.now());
     const std::optional<std::uint32_t> last = std::exchange(world.npcs.timerRound, round);
     if (!last || *last == round || !npcStands(world, NpcRole::Events))

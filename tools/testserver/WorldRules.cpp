@@ -196,9 +196,18 @@ std::int32_t heroDamage(const HeroValues& values, std::optional<ItemCode> rightH
     return std::max(1, damage - defence);
 }
 
-std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::int32_t defence)
+DamageRange skillDamageRange(const SkillRule& skill, const HeroValues& values)
 {
-    return std::max(1, skill.damage + static_cast<std::int32_t>(values.stats[0] / 5) - defence);
+    const HeroCombatValues combat = heroCombat(values, std::nullopt, 0);
+    return {static_cast<std::int32_t>(combat.magicMin) + skill.damage,
+            static_cast<std::int32_t>(combat.magicMax) + skill.damage + skill.damage / 2};
+}
+
+std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::int32_t defence, std::uint32_t roll)
+{
+    const DamageRange range = skillDamageRange(skill, values);
+    const auto width = static_cast<std::uint32_t>(std::max(1, range.most - range.least + 1));
+    return std::max(1, range.least + static_cast<std::int32_t>(roll % width) - defence);
 }
 
 HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand, std::int32_t defence)

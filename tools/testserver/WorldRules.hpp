@@ -156,8 +156,17 @@ std::uint32_t magicSpeed(const HeroValues& values);
 /// A blow of the hero: 2 + strength / 5, and a weapon in the right hand adds 4 + 2 x its level; the target's
 /// defence comes off, but every blow deals at least 1.
 std::int32_t heroDamage(const HeroValues& values, std::optional<ItemCode> rightHand, std::int32_t defence);
-/// A skill: its damage + strength / 5 - the defence, at least 1.
-std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::int32_t defence);
+/// The damage a skill deals against no defence, as the skill's tooltip quotes it: from the skill's damage over
+/// the character window's least magic to one and a half times it over the most.
+struct DamageRange
+{
+    std::int32_t least = 0;
+    std::int32_t most = 0;
+};
+DamageRange skillDamageRange(const SkillRule& skill, const HeroValues& values);
+/// A skill's blow: the range's figure that `roll` picks (roll modulo the range's width), less the defence, at
+/// least 1.
+std::int32_t skillDamage(const SkillRule& skill, const HeroValues& values, std::int32_t defence, std::uint32_t roll);
 /// The character window's fighting values: the speeds, a blow's damage against no defence, strength / 5 as the
 /// magic a skill's damage is added to, and the defence of what the hero wears.
 HeroCombatValues heroCombat(const HeroValues& values, std::optional<ItemCode> rightHand, std::int32_t defence);
