@@ -6,6 +6,7 @@
 #include "core/QuitWatch.hpp"
 #include "core/SceneServices.hpp"
 #include "core/Settings.hpp"
+#include "data/EquipmentLook.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "scenes/LogoScene.hpp"
@@ -487,6 +488,26 @@ int runDemoRoad(const DemoRoadOptions& options)
                     }))
             {
                 return "the character was not created";
+            }
+            // The creation's answer places the new character bare; the list that follows shows it in the kit it
+            // enters with (the warrior's sword), before the player picks it.
+            const auto dressed = [&]
+            {
+                return std::any_of(scene->slots.begin(), scene->slots.end(),
+                                   [&](const auto& s)
+                                   {
+                                       return s && s->entry.name == options.character &&
+                                              decodeEquipmentLook(s->entry.appearance, nullptr).rightHand.type >= 0;
+                                   });
+            };
+            if (!road.waitFor(dressed))
+            {
+                return "the new character stays bare in the list";
+            }
+            failure = road.shot("4-character-created.png", {});
+            if (!failure.empty())
+            {
+                return failure;
             }
             road.log().line("created " + options.character);
         }
