@@ -89,11 +89,11 @@ void WorldScene::applySocialResults()
     const GameData& data = services.gameData;
     for (const std::int32_t text : tradeFlow.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), ChatSystem);
+        chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
     for (const std::int32_t text : socialWindows.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), ChatSystem);
+        chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
     if (tradeFlow.takeCloseSocialWindows())
     {
@@ -123,7 +123,7 @@ bool WorldScene::socialCommand(const std::string& text)
     {
         return false;
     }
-    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatNotice); };
+    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatKind::Notice); };
     if (kind == TradeCommand && heroLevel() < kTradeLevel)
     {
         notice(kTradeLevelText);
@@ -160,7 +160,7 @@ bool WorldScene::socialCommand(const std::string& text)
     if (!partner)
     {
         // Nothing is sent: the player learns why rather than wait for an answer that never comes.
-        chatWindow.addMessage({}, std::string(kNobodyToAsk), ChatNotice);
+        chatWindow.addMessage({}, std::string(kNobodyToAsk), ChatKind::Notice);
         return true;
     }
 
@@ -184,7 +184,7 @@ bool WorldScene::socialCommand(const std::string& text)
         break;
     }
     applySocialResults();
-    chatWindow.addMessage({}, data.formatText(told, displayNameOf(*partner)), ChatNotice);
+    chatWindow.addMessage({}, data.formatText(told, displayNameOf(*partner)), ChatKind::Notice);
     return true;
 }
 
