@@ -17,6 +17,7 @@
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "world/World.hpp"
@@ -93,7 +94,7 @@ struct WorldSceneSnapshot
           itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
           guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow),
           socialBoxes(scene.testState().socialBoxes), guildRegistry(scene.testState().guildRegistry),
-          socialWindows(scene.testState().socialWindows), tradeFlow(scene.testState().tradeFlow),
+          socialWindows(scene.testState().socialFlows->windows), tradeFlow(scene.testState().socialFlows->trade),
           recentWhisperers(scene.testState().chatLine->recentWhisperers)
     {
     }
@@ -134,10 +135,11 @@ struct WorldSceneSnapshot
         restore(scene.testState().tradeWindow, tradeWindow);
         restore(scene.testState().socialBoxes, socialBoxes);
         restore(scene.testState().guildRegistry, guildRegistry);
-        restore(scene.testState().socialWindows, socialWindows);
-        restore(scene.testState().tradeFlow, tradeFlow);
+        restore(scene.testState().socialFlows->windows, socialWindows);
+        restore(scene.testState().socialFlows->trade, tradeFlow);
         restore(scene.testState().chatLine->recentWhisperers, recentWhisperers);
-        scene.testState().guildMarks = zq::GuildMarkCache(); // its pictures follow the registry set back above
+        scene.testState().socialFlows->guildMarks =
+            zq::GuildMarkCache(); // its pictures follow the registry set back above
         // The occupied cells follow the hero's place and the characters.
         scene.refreshAttributeCopy();
     }

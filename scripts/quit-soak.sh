@@ -29,6 +29,8 @@
 #   ZQ_SOAK_MENU_BOUND_MS  the longest a menu quit may take (ZQ_SOAK_BOUND_MS + 6000): it counts down 5 s of game
 #                     time and waits up to 3 s for the server's answer (a sanitizer build's slow frames slow the
 #                     game's time down)
+#   ZQ_SOAK_MENU_PAUSE  the seconds between the menu quit's Escape and its click (0.3); longer than a frame of the
+#                     build: the thread sanitizer's frames take a second and more
 #   ZQ_SOAK_NPCS=0    leaves the town's NPCs and the companion out of the demo world (ZQ_DEMO_NPCS)
 #   ZQ_SOAK_FLOOD=N   the demo game server floods the hero in the world with N messages a second (ZQ_DEMO_FLOOD)
 #   ZQ_SOAK_KEEP=1    keeps every round's folder (the game's and the servers' output, the road's log), not only
@@ -50,6 +52,7 @@ span_ms=$((${ZQ_SOAK_SPAN:-30} * 1000))
 bound_ms="${ZQ_SOAK_BOUND_MS:-2000}"
 menu_bound_ms="${ZQ_SOAK_MENU_BOUND_MS:-$((bound_ms + 6000))}"
 hang_s="${ZQ_SOAK_HANG:-60}"
+menu_pause="${ZQ_SOAK_MENU_PAUSE:-0.3}"
 work="${ZQ_SOAK_WORK:-$tree/quit-soak}"
 
 for program in zq-demo-main zq-demo-servers zq-demo-data zq-close-window; do
@@ -113,12 +116,12 @@ export ZQ_DEMO_PLAY=1 ZQ_DEMO_ACCOUNT=demo ZQ_DEMO_PASSWORD=demo1234 ZQ_DEMO_NPC
 export ZQ_DEMO_FLOOD="${ZQ_SOAK_FLOOD:-0}"
 unset ZQ_DEMO_TOUR ZQ_DEMO_QUIT ZQ_DEMO_RECONNECT ZQ_DEMO_CLOCK ZQ_DEMO_SOAK ZQ_DEMO_MACRO
 # Sanitizer builds: the system libraries' leaks left out as in the tests; the software GL driver's own threads
-# sync in ways the thread sanitizer cannot see.
+# sync in ways the thread sanitizer cannot see, so its races are left out whatever options the caller gave.
 printf 'race:swrast_dri.so\nrace:libgallium\n' >"$work/tsan.supp"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1:suppressions=$work/tsan.supp}"
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}:suppressions=$work/tsan.supp"
 ulimit -c unlimited 2>/dev/null || true
 
 servers=""
@@ -172,7 +175,8 @@ menu_quit() {
     x=$((X + WIDTH / 2))
     y=$((Y + HEIGHT / 2))
     xdotool mousemove "$x" "$y" key Escape
-    sleep 0.3
+    # A click that reaches the game in the frame that takes the Escape comes before the menu it was meant for.
+    sleep "$menu_pause"
     xdotool mousemove $((X + WIDTH * 320 / 640)) $((Y + HEIGHT * 71 / 480)) click 1
 }
 

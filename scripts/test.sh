@@ -8,7 +8,7 @@
 # through the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window,
 # the second in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher),
 # quick bursts of keys typed through the X server into the slowed game (scripts/demo.sh --burst), and last a few
-# rounds of quits at random moments (scripts/quit-soak.sh).
+# rounds of quits at random moments (scripts/quit-soak.sh), on the clang build and on the thread-sanitizer one.
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -165,6 +165,10 @@ stage "quit soak (the game quit at random moments from its start to the world: s
 # A few rounds of the soak on the sanitizer build the demo used, its servers answering, stopped or gone. The bounds
 # allow for the sanitizers' slower end (the leak check) on two cores; they catch an end that hangs.
 ZQ_SOAK_BUILD=build/ci ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND_MS=40000 bash scripts/quit-soak.sh 6
+# And a few on the thread-sanitizer build: a race between the threads that end with the game (the connections,
+# the ping, the workers, the mixer) and the main thread's teardown is reported there.
+ZQ_SOAK_BUILD=build/tsan ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=15000 ZQ_SOAK_MENU_BOUND_MS=50000 ZQ_SOAK_MENU_PAUSE=3 \
+    bash scripts/quit-soak.sh 3
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"

@@ -52,8 +52,13 @@ namespace zq
 struct FrameInfo;
 class Hero;
 class Input;
+struct MapMarker;
+struct MoveRequirements;
+struct QuestHero;
 struct QuestProgressLine;
 struct RenderView;
+struct SocialContext;
+struct TradeContext;
 struct UiMouse;
 
 /// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
@@ -598,6 +603,8 @@ private:
     ChatBalloons::Hero balloonHero() const;
 
     // Party, guild and trade (WorldSceneSocial.cpp).
+    /// An item move's answer while trading: the trade takes it in place of the inventory.
+    void tradeItemMoved(const ItemMoveAnswer& answer);
     /// After the windows took an item move's answer: the trade box's item, the item going back to its box and a
     /// trade end that waited for the answer.
     void afterItemMoveAnswer(const ItemMoveAnswer& answer);

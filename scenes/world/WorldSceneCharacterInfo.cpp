@@ -1,5 +1,7 @@
 // The character window's sheet: the hero's values gathered from the scene, the session, the game data and the
 // inventory each time the window is drawn or gets the mouse, and made into texts only when they changed.
+#include "scenes/world/WorldSceneCharacterInfo.hpp"
+
 #include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
 #include "net/ServerSession.hpp"
@@ -22,7 +24,7 @@ void WorldScene::refillCharacterInfo()
 {
     const ServerSession& session = services.session;
     const HeroStats& stats = session.heroStats();
-    CharacterInfo& info = characterInfo;
+    CharacterInfo& info = characterSheet->info;
     info.name = heroDisplayName;
     info.heroClass = character.classCode & 7;
     info.classStage = character.classCode >> 3;
@@ -56,7 +58,7 @@ void WorldScene::refillCharacterInfo()
 const CharacterSheet& WorldScene::characterInfoText()
 {
     refillCharacterInfo();
-    return characterInfoCache.update(services.gameData.texts, characterInfo);
+    return characterSheet->textCache.update(services.gameData.texts, characterSheet->info);
 }
 
 void WorldScene::prepareCharacterWindow(const UiMouse& mouse)

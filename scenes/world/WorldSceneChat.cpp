@@ -16,6 +16,8 @@
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -54,7 +56,7 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
         return;
     }
     chatWindow.filterCommand(line.text);
-    if (openItemTable(infoPanel, line.text, services.gameData, services.audio))
+    if (openItemTable(infoPanel->panel, line.text, services.gameData, services.audio))
     {
         return;
     }
@@ -291,13 +293,13 @@ std::optional<UiRect> WorldScene::topLeftListBand() const
         const UiRect list{0.0f, 0.0f, 5.0f + width, 5.0f + height};
         band = band ? UiRect{0.0f, 0.0f, std::max(band->width, list.width), std::max(band->height, list.height)} : list;
     };
-    if (teleportWindow.enabled && teleportWindow.open && !viewsStandAside())
+    if (cornerWindows->teleportWindow.enabled && cornerWindows->teleportWindow.open && !viewsStandAside())
     {
-        widen(TeleportWindow::kWidth, teleportWindow.height);
+        widen(TeleportWindow::kWidth, cornerWindows->teleportWindow.height);
     }
     if (eventTimerShown())
     {
-        widen(EventTimerWindow::kWidth, eventTimer.height());
+        widen(EventTimerWindow::kWidth, cornerWindows->eventTimer.height());
     }
     return band;
 }

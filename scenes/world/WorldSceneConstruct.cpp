@@ -12,18 +12,24 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCamera.hpp"
+#include "scenes/world/WorldSceneCharacterInfo.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 
 #include <exception>
 #include <random>
@@ -73,9 +79,10 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       cursorPushed(services.textureCache.get("Interface/CursorPush.tga", false)), messageBox(services.textureCache),
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
-      optionsWindow(services.textureCache), miniMap(services.textureCache),
-      questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
-      npcWindow(services.textureCache, services.gameData, itemPrices),
+      characterSheet(std::make_unique<CharacterSheetState>()), infoPanel(std::make_unique<InfoPanelState>()),
+      optionsWindow(services.textureCache), mapWindow(std::make_unique<MapWindowState>(services.textureCache)),
+      questBook(std::make_unique<QuestBookState>()), questWindows(services.textureCache, services.gameData),
+      killQuests(std::make_unique<KillQuestState>()), npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),
       talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),
@@ -84,11 +91,12 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       leanCursor(services.textureCache.get("Interface/CursorLeanAgainst.tga", false)),
       getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
-      socialBoxes(services.textureCache),
+      socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
       leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache), archerWindow(services.textureCache),
-      acceptBox(services.textureCache, services.gameData), fireworks(services.textureCache),
-      statusMarkers(services.textureCache), eventMonsters(services.modelLibrary, services.textureCache),
+      cornerWindows(std::make_unique<CornerWindowState>()), acceptBox(services.textureCache, services.gameData),
+      fireworks(services.textureCache), statusMarkers(services.textureCache),
+      eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache), eventMaps(std::make_unique<EventMapState>()),
       cameraStep(std::make_unique<CameraStepState>()), hotKeys(std::make_unique<HotKeyState>()),
       heroOrders(std::make_unique<HeroOrderState>()), heroAttack(std::make_unique<AttackState>()),

@@ -12,6 +12,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
@@ -126,7 +127,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
     if (notice.kind == EventNoticeKind::RankingTable)
     {
-        applyTimerMessage(eventTimer, notice, frameClock);
+        applyTimerMessage(cornerWindows->eventTimer, notice, frameClock);
         return;
     }
     if (isArcherMessage(notice))
@@ -234,7 +235,7 @@ bool WorldScene::handleEventMessageBox(UiMouse& mouse, const Input& input)
 bool WorldScene::handleEventTimerMouse(UiMouse& mouse)
 {
     const bool pending = mouse.clicked;
-    const bool used = eventTimer.handleMouse(mouse, textEntryActive(), sideWindowOpen(), services.audio);
+    const bool used = cornerWindows->eventTimer.handleMouse(mouse, textEntryActive(), sideWindowOpen(), services.audio);
     if (pending && !mouse.clicked)
     {
         restartOrderPacing(orderCounter, orderDelay);

@@ -10,6 +10,7 @@
 #include "net/ServerSession.hpp"
 #include "platform/SdlShim.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
@@ -127,8 +128,8 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         }
         return;
     case Kind::MoveList:
-        teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
-        teleportWindow.setEntries(std::move(event.moveList));
+        cornerWindows->teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
+        cornerWindows->teleportWindow.setEntries(std::move(event.moveList));
         return;
     case Kind::Weather:
         rainTarget = event.code;
@@ -200,8 +201,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         const bool trading = tradeWindow.isOpen;
         if (trading)
         {
-            TradeContext trade = tradeContext();
-            tradeFlow.onItemMoved(answer.destination, answer.slot, answer.item, trade);
+            tradeItemMoved(answer);
         }
         else
         {

@@ -17,6 +17,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/WindowSounds.hpp"
@@ -92,7 +93,7 @@ std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const WorldSceneState& 
     {
         return type;
     }
-    if (const std::optional<int> type = s.questWindows.dialog.itemTypeAt(mouse, s.questLog, questHero))
+    if (const std::optional<int> type = s.questWindows.dialog.itemTypeAt(mouse, s.questBook->log, questHero))
     {
         return type;
     }

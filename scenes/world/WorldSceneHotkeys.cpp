@@ -17,7 +17,10 @@
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -179,19 +182,19 @@ void WorldScene::handleCameraKeys(const Input& input, const FrameInfo& frame)
 void WorldScene::closeOtherToggleWindows(int keep)
 {
     Audio& audio = services.audio;
-    if (keep != kTeleportWindow && teleportWindow.open)
+    if (keep != kTeleportWindow && cornerWindows->teleportWindow.open)
     {
-        teleportWindow.open = false;
+        cornerWindows->teleportWindow.open = false;
         audio.play(kClickSound);
     }
-    if (keep != kEventTimer && eventTimer.open)
+    if (keep != kEventTimer && cornerWindows->eventTimer.open)
     {
-        eventTimer.open = false;
+        cornerWindows->eventTimer.open = false;
         audio.play(kClickSound);
     }
-    if (keep != kMapWindow && miniMap.visible)
+    if (keep != kMapWindow && mapWindow->miniMap.visible)
     {
-        miniMap.visible = false;
+        mapWindow->miniMap.visible = false;
         audio.play(kClickSound);
     }
 }
@@ -199,18 +202,18 @@ void WorldScene::closeOtherToggleWindows(int keep)
 void WorldScene::handleToggleKeys(const Input& input)
 {
     Audio& audio = services.audio;
-    teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
+    cornerWindows->teleportWindow.enabled = services.gameData.clientInfo.teleportWindowEnabled;
     const bool entry = textEntryActive() || chatLineHadKeys;
     const bool side = sideWindowOpen();
     const bool free = !entry && !side;
 
     if (input.pressed[keys::letter('M')])
     {
-        if (free && teleportWindow.enabled)
+        if (free && cornerWindows->teleportWindow.enabled)
         {
             closeOtherToggleWindows(kTeleportWindow);
         }
-        teleportWindow.handleClick(entry, side, audio);
+        cornerWindows->teleportWindow.handleClick(entry, side, audio);
     }
     if (input.pressed[keys::letter('H')])
     {
@@ -218,19 +221,19 @@ void WorldScene::handleToggleKeys(const Input& input)
         {
             closeOtherToggleWindows(kEventTimer);
         }
-        eventTimer.handleClick(entry, side, audio);
+        cornerWindows->eventTimer.handleClick(entry, side, audio);
     }
     if (input.pressed[keys::kTab])
     {
-        if (free && miniMap.mode != 0)
+        if (free && mapWindow->miniMap.mode != 0)
         {
             closeOtherToggleWindows(kMapWindow);
         }
-        miniMap.toggle(entry, side, audio);
+        mapWindow->miniMap.toggle(entry, side, audio);
     }
     if (input.pressed[keys::function(1)])
     {
-        infoPanel.cycle();
+        infoPanel->panel.cycle();
         audio.play(kClickSound);
     }
     if (input.pressed[keys::function(2)])

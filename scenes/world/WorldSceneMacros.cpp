@@ -18,6 +18,7 @@
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/chat/ChatRules.hpp"
 
@@ -137,8 +138,8 @@ void WorldScene::fireMacro(const Input& input)
         if (const std::optional<int> item =
                 findItemByCommand(codePageToUtf8(macro), ItemDefinitions(std::span<const ItemDefinition>(data.items))))
         {
-            infoPanel.state = 3;
-            infoPanel.itemType = *item;
+            infoPanel->panel.state = 3;
+            infoPanel->panel.itemType = *item;
             services.audio.play(kClickSound, 1.0f);
             continue;
         }

@@ -17,6 +17,10 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
@@ -83,13 +87,13 @@ void WorldScene::loadQuestKillTable()
         killQuests->table = QuestKillTable{};
     }
     const QuestKillTable* table = killQuests->tableLoaded ? &killQuests->table : nullptr;
-    questLog.attachKillTables(table, &questProgress);
+    questBook->log.attachKillTables(table, &questBook->progress);
     questWindows.dialog.killTable = table;
 }
 
 void WorldScene::handleQuestStates(const SessionEvent& event)
 {
-    if (!questLog.statesReceived())
+    if (!questBook->log.statesReceived())
     {
         // Until the states arrive every quest event reads the tables again, so a late file still counts.
         const std::vector<std::uint8_t> quests = readLocal(services.dataFolder, "Local/Quest.bmd");
@@ -97,33 +101,33 @@ void WorldScene::handleQuestStates(const SessionEvent& event)
             readLocal(services.dataFolder, "Local/Dialog_" + services.settings.language + ".bmd");
         std::optional<std::vector<QuestDefinition>> questList = parseQuestFile(quests);
         std::optional<std::vector<QuestDialogEntry>> dialogList = parseQuestDialogs(dialogs);
-        questLog.setTables(questList ? std::move(*questList) : std::vector<QuestDefinition>{},
-                           dialogList ? std::move(*dialogList) : std::vector<QuestDialogEntry>{});
+        questBook->log.setTables(questList ? std::move(*questList) : std::vector<QuestDefinition>{},
+                                 dialogList ? std::move(*dialogList) : std::vector<QuestDialogEntry>{});
     }
     if (event.kind == SessionEventKind::QuestStates)
     {
-        questLog.setStates(event.questStates, character.classCode);
+        questBook->log.setStates(event.questStates, character.classCode);
         return;
     }
-    if (event.kind != SessionEventKind::QuestStateChange || !questLog.statesReceived())
+    if (event.kind != SessionEventKind::QuestStateChange || !questBook->log.statesReceived())
     {
         return;
     }
     inventory.close();
     characterWindow.open = false;
-    miniMap.visible = false;
-    questWindows.onQuestState(questLog, event.questStateChange[0], event.questStateChange[1], questHero());
+    mapWindow->miniMap.visible = false;
+    questWindows.onQuestState(questBook->log, event.questStateChange[0], event.questStateChange[1], questHero());
 }
 
 void WorldScene::handleQuestProgress(const SessionEvent& event)
 {
     if (event.kind == SessionEventKind::QuestProgressList)
     {
-        questWindows.onProgressList(questProgress, event.questProgress, questLog, questHero());
+        questWindows.onProgressList(questBook->progress, event.questProgress, questBook->log, questHero());
     }
     else if (event.kind == SessionEventKind::QuestKillCount)
     {
-        questProgress.setKillCount(event.questKill);
+        questBook->progress.setKillCount(event.questKill);
     }
     else
     {
@@ -139,7 +143,7 @@ void WorldScene::announceCompletedKills()
         return;
     }
     const QuestHero asked = questHero();
-    for (const QuestProgressEntry& entry : questProgress.entries())
+    for (const QuestProgressEntry& entry : questBook->progress.entries())
     {
         const std::int32_t quest = entry.quest;
         const auto told = std::find(killQuests->announced.begin(), killQuests->announced.end(), quest);
@@ -217,7 +221,7 @@ QuestHero WorldScene::questHero() const
 bool WorldScene::questTalkFlag() const
 {
     // Once the server sent the quest states, a talk needs not ask for them again.
-    return questLog.statesReceived();
+    return questBook->log.statesReceived();
 }
 
 std::optional<QuestProgressLine> WorldScene::questBarText() const
@@ -226,7 +230,7 @@ std::optional<QuestProgressLine> WorldScene::questBarText() const
     {
         return std::nullopt;
     }
-    const std::optional<QuestOpenCondition> open = questProgress.firstOpenCondition(questHero());
+    const std::optional<QuestOpenCondition> open = questBook->progress.firstOpenCondition(questHero());
     if (!open || open->required == 0)
     {
         return std::nullopt;
@@ -285,17 +289,17 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     const bool side = sideWindowOpen();
     if (side)
     {
-        miniMap.visible = false;
+        mapWindow->miniMap.visible = false;
     }
 
     const bool clickPending = mouse.clicked;
     int mapSettings[2]{settings.miniMapAlpha, settings.miniMapZoom};
-    bool used = miniMap.handleInput(mouse, mapSettings, audio);
+    bool used = mapWindow->miniMap.handleInput(mouse, mapSettings, audio);
     settings.miniMapAlpha = mapSettings[0];
     settings.miniMapZoom = mapSettings[1];
     bool listUsed = false;
     const std::optional<std::string> moveLine =
-        handleMoveListMouse(teleportWindow, mouse, side, moveContext(), listUsed);
+        handleMoveListMouse(cornerWindows->teleportWindow, mouse, side, moveContext(), listUsed);
     used = listUsed || used;
     if (clickPending && used && !mouse.clicked)
     {
@@ -309,7 +313,7 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     }
 
     float wheelLeft = wheel;
-    used = questWindows.handleMouse(mouse, wheelLeft, questLog, questHero(), services.session, audio) || used;
+    used = questWindows.handleMouse(mouse, wheelLeft, questBook->log, questHero(), services.session, audio) || used;
     wheelTaken = wheelTaken || wheelLeft != wheel;
     used = handleCharacterWindowMouse(mouse) || used;
 
@@ -367,9 +371,9 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     }
     // The views below answer nothing while a box holds the input: they stand aside, not over the box that does.
     const bool standAside = viewsStandAside();
-    if (infoPanel.state != 0 && !standAside)
+    if (infoPanel->panel.state != 0 && !standAside)
     {
-        infoPanel.prepare(canvas, services.gameData, inventory.heroStats);
+        infoPanel->panel.prepare(canvas, services.gameData, inventory.heroStats);
     }
     if (!world)
     {
@@ -377,38 +381,39 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     }
     if (!standAside)
     {
-        if (miniMap.visible)
+        if (mapWindow->miniMap.visible)
         {
-            mapMarkers = mapMarkersAt(t);
+            mapWindow->markers = mapMarkersAt(t);
             const int mapSettings[2]{services.settings.miniMapAlpha, services.settings.miniMapZoom};
             const Vec3 own = heroMovement.positionAt(t);
-            miniMap.draw(canvas, mouse, services.gameData, mapSettings, own.x / 100.0f, own.y / 100.0f, mapMarkers);
+            mapWindow->miniMap.draw(canvas, mouse, services.gameData, mapSettings, own.x / 100.0f, own.y / 100.0f,
+                                    mapWindow->markers);
         }
-        teleportWindow.prepare(canvas, mouse, moveContext());
+        cornerWindows->teleportWindow.prepare(canvas, mouse, moveContext());
     }
     if (eventTimerShown())
     {
-        eventTimer.prepare(canvas, mouse, frameClock);
+        cornerWindows->eventTimer.prepare(canvas, mouse, frameClock);
     }
 }
 
 bool WorldScene::eventTimerShown() const
 {
     // It stands clear of the event's box, which it answers beside.
-    return eventTimer.open && (!viewsStandAside() || boxHoldingInput == ModalBox::Event);
+    return cornerWindows->eventTimer.open && (!viewsStandAside() || boxHoldingInput == ModalBox::Event);
 }
 
 void WorldScene::makeRoomForMap()
 {
-    const bool mapShown = miniMap.visible && !viewsStandAside();
+    const bool mapShown = mapWindow->miniMap.visible && !viewsStandAside();
     hudBar.sideWindowOpen = mapShown || sideWindowOpen();
-    hudBar.largeMapShown = mapShown && miniMap.mode == kLargeMapMode;
+    hudBar.largeMapShown = mapShown && mapWindow->miniMap.mode == kLargeMapMode;
 }
 
 void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
-    if (world && miniMap.map != world->mapNumber)
+    if (world && mapWindow->miniMap.map != world->mapNumber)
     {
         std::uint8_t viewMode = 0;
         for (const MapInfo& info : services.gameData.clientInfo.maps)
@@ -419,13 +424,13 @@ void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*fr
                 break;
             }
         }
-        miniMap.setMode(world->mapNumber, world->attributes.cells, viewMode);
+        mapWindow->miniMap.setMode(world->mapNumber, world->attributes.cells, viewMode);
     }
     prepareCharacterWindow(mouse);
     const QuestHero asked = questHero();
-    questWindows.dialog.prepare(canvas, mouse, questLog, asked);
-    questWindows.list.prepare(canvas, mouse, questProgress, killQuests->tableLoaded ? &killQuests->table : nullptr,
-                              questLog, asked);
+    questWindows.dialog.prepare(canvas, mouse, questBook->log, asked);
+    questWindows.list.prepare(canvas, mouse, questBook->progress,
+                              killQuests->tableLoaded ? &killQuests->table : nullptr, questBook->log, asked);
     acceptBox.prepare(canvas);
 }
 

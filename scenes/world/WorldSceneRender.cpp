@@ -18,6 +18,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "ui/HudOverlays.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ItemModels.hpp"
@@ -376,7 +377,7 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     itemMessageBox.prepareItem(renderer, body, inventory, clockMs);
     if (questWindows.dialog.open)
     {
-        questWindows.dialog.prepareItems(renderer, body, inventory, questLog, questHero(), mouse, clockMs);
+        questWindows.dialog.prepareItems(renderer, body, inventory, questBook->log, questHero(), mouse, clockMs);
     }
     tradeWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
     prepareArcherItems(clockMs);

@@ -1,6 +1,8 @@
 // Party, guild and trade in the world scene: the chat commands that ask the character in front of the hero, the
 // request boxes and their answers, the social events of the server, the guild, party and trade windows' input
 // with the G and P keys, and the items that go back to their boxes after a move.
+#include "scenes/world/WorldSceneSocial.hpp"
+
 #include "core/Audio.hpp"
 #include "core/Input.hpp"
 #include "core/SceneServices.hpp"
@@ -87,28 +89,28 @@ void WorldScene::playWindowSounds()
 void WorldScene::applySocialResults()
 {
     const GameData& data = services.gameData;
-    for (const std::int32_t text : tradeFlow.takeMessages())
+    for (const std::int32_t text : socialFlows->trade.takeMessages())
     {
         chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
-    for (const std::int32_t text : socialWindows.takeMessages())
+    for (const std::int32_t text : socialFlows->windows.takeMessages())
     {
         chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
-    if (tradeFlow.takeCloseSocialWindows())
+    if (socialFlows->trade.takeCloseSocialWindows())
     {
         closeSocialWindows();
     }
-    if (std::exchange(socialWindows.closeCharacterWindows, false))
+    if (std::exchange(socialFlows->windows.closeCharacterWindows, false))
     {
         characterWindow.open = false;
         inventory.close();
     }
-    for (const std::uint16_t id : std::exchange(socialWindows.droppedGuildLinks, {}))
+    for (const std::uint16_t id : std::exchange(socialFlows->windows.droppedGuildLinks, {}))
     {
         guildRegistry.forgetCharacter(id);
     }
-    if (std::exchange(socialWindows.heroGuildDropped, false))
+    if (std::exchange(socialFlows->windows.heroGuildDropped, false))
     {
         guildRegistry.forgetCharacter(services.session.objectIndex());
     }
@@ -173,11 +175,11 @@ bool WorldScene::socialCommand(const std::string& text)
         told = kTradeAskedText;
         break;
     case PartyCommand:
-        socialWindows.inviteToParty(*partner, context);
+        socialFlows->windows.inviteToParty(*partner, context);
         told = kPartyAskedText;
         break;
     case GuildCommand:
-        socialWindows.inviteToGuild(*partner, context);
+        socialFlows->windows.inviteToGuild(*partner, context);
         told = kGuildAskedText;
         break;
     default:
@@ -192,7 +194,8 @@ void WorldScene::sendSocialAnswer(const SocialBoxes::Answer& answer)
 {
     TradeContext trade = tradeContext();
     SocialContext social = socialContext();
-    if (!tradeFlow.onAnswer(answer, trade) && !socialWindows.onAnswer(answer, social) && answer.kind == kWarRequestBox)
+    if (!socialFlows->trade.onAnswer(answer, trade) && !socialFlows->windows.onAnswer(answer, social) &&
+        answer.kind == kWarRequestBox)
     {
         answerWarRequest(answer.yes);
     }
@@ -230,12 +233,12 @@ void WorldScene::handleSocialEvent(const SessionEvent& event)
             return;
         }
         // Only the first trade end waits for a pending move; a second one meanwhile is dropped.
-        if (social.kind == SocialEventKind::Trade3D && inventory.waiting && tradeFlow.deferredEnd)
+        if (social.kind == SocialEventKind::Trade3D && inventory.waiting && socialFlows->trade.deferredEnd)
         {
             return;
         }
         TradeContext context = tradeContext();
-        tradeFlow.onSocialEvent(social, context);
+        socialFlows->trade.onSocialEvent(social, context);
         applySocialResults();
         return;
     }
@@ -276,7 +279,7 @@ void WorldScene::handleSocialEvent(const SessionEvent& event)
     }
     const bool creationAnswer = social.kind == SocialEventKind::Guild56 && social.value == 1;
     SocialContext context = socialContext();
-    socialWindows.onSocialEvent(social, context);
+    socialFlows->windows.onSocialEvent(social, context);
     if (social.kind == SocialEventKind::Guild55)
     {
         guildRegistry.setCharacterGuild(own, kCreationSlot, own);
@@ -287,6 +290,12 @@ void WorldScene::handleSocialEvent(const SessionEvent& event)
         orderDelay = 6;
     }
     applySocialResults();
+}
+
+void WorldScene::tradeItemMoved(const ItemMoveAnswer& answer)
+{
+    TradeContext trade = tradeContext();
+    socialFlows->trade.onItemMoved(answer.destination, answer.slot, answer.item, trade);
 }
 
 void WorldScene::afterItemMoveAnswer(const ItemMoveAnswer& answer)
@@ -301,15 +310,15 @@ void WorldScene::afterItemMoveAnswer(const ItemMoveAnswer& answer)
 
 void WorldScene::runDeferredTradeEnd()
 {
-    if (!tradeFlow.deferredEnd || inventory.waiting)
+    if (!socialFlows->trade.deferredEnd || inventory.waiting)
     {
         return;
     }
     SocialEvent end;
     end.kind = SocialEventKind::Trade3D;
-    end.value = *std::exchange(tradeFlow.deferredEnd, std::nullopt);
+    end.value = *std::exchange(socialFlows->trade.deferredEnd, std::nullopt);
     TradeContext context = tradeContext();
-    tradeFlow.onSocialEvent(end, context);
+    socialFlows->trade.onSocialEvent(end, context);
     applySocialResults();
 }
 
@@ -358,13 +367,13 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
     bool closeParty = false;
     used = partyWindow.handleMouse(mouse, character.name, kick, closeParty, services.audio) || used;
     used = partyWindow.overCompactList(mouse, viewWidth()) || used;
-    socialWindows.onPartyMouse(kick, closeParty, context);
+    socialFlows->windows.onPartyMouse(kick, closeParty, context);
 
     // 3. The trade window.
     TradeWindow::Requests requests;
     used = tradeWindow.handleMouse(mouse, inventory, services.session, services.audio, requests) || used;
     TradeContext trade = tradeContext();
-    tradeFlow.onRequests(requests, trade);
+    socialFlows->trade.onRequests(requests, trade);
 
     applySocialResults();
     hudBar.setButtonLit(kPartyButton, partyWindow.open);
@@ -379,7 +388,7 @@ void WorldScene::applyGuildResult(const GuildWindow::MouseResult& result, Social
     const std::int32_t dialogKind = guildWindow.dialogKind;
     const NameRules rules{data.filterNames, data.filterWords, data.text(kTextNameWord1), data.text(kTextNameWord2),
                           data.clientInfo.anyCharactersInNames};
-    socialWindows.onGuildMouse(result, rules, context);
+    socialFlows->windows.onGuildMouse(result, rules, context);
     if (result.cancelPressed && dialogWasOpen)
     {
         if (dialogKind == 1)
@@ -404,7 +413,7 @@ void WorldScene::toggleGuildWindow(bool byKey)
 {
     const bool wasOpen = guildWindow.open;
     SocialContext context = socialContext();
-    socialWindows.toggleGuild(context);
+    socialFlows->windows.toggleGuild(context);
     if (wasOpen)
     {
         if (byKey)
@@ -424,7 +433,7 @@ void WorldScene::togglePartyWindow(bool byKey)
 {
     const bool wasOpen = partyWindow.open;
     SocialContext context = socialContext();
-    socialWindows.toggleParty(context);
+    socialFlows->windows.toggleParty(context);
     if (wasOpen)
     {
         if (byKey)
@@ -481,7 +490,7 @@ void WorldScene::closeLastEntryWindows()
     if (tradeWindow.isOpen)
     {
         TradeContext context = tradeContext();
-        tradeFlow.end(0, context);
+        socialFlows->trade.end(0, context);
     }
     const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventWindows.menu.mode != 0 ||
                          archerWindow.state.mode != 0 || questWindows.dialog.open || acceptBox.isOpen;

@@ -9,6 +9,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 
 namespace zq
 {
@@ -43,7 +44,7 @@ void WorldScene::setUpSocial()
     { drawBalloonGuildMark(canvas, id, x, y); };
     balloons.markArea = [this](std::uint16_t id) -> std::optional<UiRect>
     {
-        if (guildMarks.get(guildRegistry, guildRegistry.slotOfCharacter(id), kTransparentMark) == nullptr)
+        if (socialFlows->guildMarks.get(guildRegistry, guildRegistry.slotOfCharacter(id), kTransparentMark) == nullptr)
         {
             return std::nullopt;
         }
@@ -74,7 +75,8 @@ std::optional<ChatBalloons::GuildTag> WorldScene::guildTagOf(std::uint16_t id) c
 
 void WorldScene::drawBalloonGuildMark(UiCanvas& canvas, std::uint16_t id, float x, float y)
 {
-    const Texture* mark = guildMarks.get(guildRegistry, guildRegistry.slotOfCharacter(id), kTransparentMark);
+    const Texture* mark =
+        socialFlows->guildMarks.get(guildRegistry, guildRegistry.slotOfCharacter(id), kTransparentMark);
     if (mark != nullptr)
     {
         UiRect whole;
@@ -117,7 +119,7 @@ void WorldScene::prepareGuildMark(std::uint16_t id, const Hero& body, float alph
     {
         return;
     }
-    const Texture* mark = guildMarks.get(guildRegistry, slot, kTransparentMark);
+    const Texture* mark = socialFlows->guildMarks.get(guildRegistry, slot, kTransparentMark);
     if (mark == nullptr)
     {
         return;
@@ -211,7 +213,7 @@ void WorldScene::prepareSocialWindows(const UiMouse& mouse, const FrameInfo& /*f
 {
     UiCanvas& canvas = services.uiCanvas;
     const GameData& data = services.gameData;
-    guildWindow.prepare(canvas, data, mouse, guildRegistry, guildMarks,
+    guildWindow.prepare(canvas, data, mouse, guildRegistry, socialFlows->guildMarks,
                         guildRegistry.slotOfCharacter(services.session.objectIndex()), character.name, sceneTime);
     // The compact list stands at the right edge of the 3D view: every side window that narrows the view counts,
     // or the list lies on the headers of the quest dialog, the character window and the NPC windows.
@@ -222,8 +224,8 @@ void WorldScene::prepareSocialWindows(const UiMouse& mouse, const FrameInfo& /*f
 void WorldScene::prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame)
 {
     const auto timeMs = static_cast<float>((sceneTime + static_cast<double>(frame.alpha * frame.step)) * 1000.0);
-    tradeWindow.prepare(services.uiCanvas, mouse, guildRegistry, guildMarks, character.name, inventory.money, inventory,
-                        timeMs);
+    tradeWindow.prepare(services.uiCanvas, mouse, guildRegistry, socialFlows->guildMarks, character.name,
+                        inventory.money, inventory, timeMs);
 }
 
 std::string WorldScene::mapNameOf(std::int32_t map) const

@@ -9,8 +9,6 @@
 #include "data/EquipmentLook.hpp"
 #include "data/GuildRegistry.hpp"
 #include "data/ItemPrices.hpp"
-#include "data/QuestLog.hpp"
-#include "data/QuestProgress.hpp"
 #include "data/RestSpots.hpp"
 #include "effects/CastleGateEffect.hpp"
 #include "effects/DamageNumbers.hpp"
@@ -26,7 +24,6 @@
 #include "graphics/Sprite.hpp"
 #include "net/CharacterListEntry.hpp"
 #include "net/SessionEvent.hpp"
-#include "scenes/world/CharacterInfoText.hpp"
 #include "scenes/world/GroundItems.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/PendingHit.hpp"
@@ -34,8 +31,6 @@
 #include "scenes/world/SkillList.hpp"
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
-#include "ui/GuildMarkCache.hpp"
-#include "ui/MapView.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/OptionsWindow.hpp"
@@ -46,10 +41,9 @@
 #include "windows/AcceptBox.hpp"
 #include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
-#include "windows/EventTimerWindow.hpp"
 #include "windows/EventWindows.hpp"
+#include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
-#include "windows/InfoPanel.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemMessageBox.hpp"
 #include "windows/NpcWindow.hpp"
@@ -57,9 +51,6 @@
 #include "windows/QuestWindows.hpp"
 #include "windows/RivaruVadiviWindow.hpp"
 #include "windows/SocialBoxes.hpp"
-#include "windows/SocialWindows.hpp"
-#include "windows/TeleportWindow.hpp"
-#include "windows/TradeFlow.hpp"
 #include "windows/TradeWindow.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
@@ -290,7 +281,6 @@ struct WorldSceneState
     std::optional<GroundCell> mouseCell; ///< the ground cell under the mouse
     WorldMouseLatches mouseLatches;
     std::array<bool, 3> optionSwitches{}; ///< the options window's three scene toggles
-    std::vector<MapMarker> mapMarkers;
     // 16. The skill bar and the pending skill effects.
     const Texture* skillBarTexture = nullptr;
     SkillList skillList;
@@ -328,14 +318,20 @@ struct WorldSceneState
     std::unique_ptr<GroundItemState> groundItemState;
     // 23. Character window, information panel, options and the maps.
     CharacterWindow characterWindow;
-    CharacterInfo characterInfo; ///< refilled before every use
-    CharacterInfoTextCache characterInfoCache;
-    InfoPanel infoPanel;
+    /// The hero's values for the character window and the texts made from them (WorldSceneCharacterInfo.hpp).
+    struct CharacterSheetState;
+    std::unique_ptr<CharacterSheetState> characterSheet;
+    /// The item table or hero profile beside the windows (WorldSceneInfoPanel.hpp).
+    struct InfoPanelState;
+    std::unique_ptr<InfoPanelState> infoPanel;
     OptionsWindow optionsWindow;
-    MapView miniMap;
+    /// The map view and its markers (WorldSceneMapWindow.hpp).
+    struct MapWindowState;
+    std::unique_ptr<MapWindowState> mapWindow;
     // 24. The quest log and the quest windows.
-    QuestLog questLog;
-    QuestProgress questProgress;
+    /// The quests with their states and the running quests' progress (WorldSceneQuestBook.hpp).
+    struct QuestBookState;
+    std::unique_ptr<QuestBookState> questBook;
     QuestWindows questWindows;
     /// The kill-quest table and the kill quests whose completion the chat has told (WorldSceneQuests.hpp).
     struct KillQuestState;
@@ -357,9 +353,9 @@ struct WorldSceneState
     TradeWindow tradeWindow;
     SocialBoxes socialBoxes;
     GuildRegistry guildRegistry;
-    GuildMarkCache guildMarks;
-    SocialWindows socialWindows;
-    TradeFlow tradeFlow;
+    /// The guild marks' pictures and the party, guild and trade flows (WorldSceneSocial.hpp).
+    struct SocialState;
+    std::unique_ptr<SocialState> socialFlows;
     // 28. The game menu.
     MenuBox gameMenu;
     // 29. Sky, clear colour, sky timer, quit flag, the ways out, tray notice and the scene time.
@@ -382,8 +378,9 @@ struct WorldSceneState
     // 30-31. The event windows; their schedule holds the event level ranges.
     EventWindows eventWindows;
     RivaruVadiviWindow archerWindow;
-    TeleportWindow teleportWindow;
-    EventTimerWindow eventTimer;
+    /// The move list and the event timer at the top left (WorldSceneCornerWindows.hpp).
+    struct CornerWindowState;
+    std::unique_ptr<CornerWindowState> cornerWindows;
     AcceptBox acceptBox;
     // 32. The castle gate.
     CastleGateEffect castleGate;

@@ -17,6 +17,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 #include "ui/UiDrawing.hpp"
 #include "world/PlayerModels.hpp"
 
@@ -383,7 +384,7 @@ void WorldScene::drawWarBoard()
         const float y = i == 0 ? 4.0f : 19.0f;
         const int found = row.name == own ? ownSlot : guildRegistry.slotByName(row.name);
         const int slot = std::max(found, 0);
-        if (const Texture* mark = guildMarks.get(guildRegistry, slot, 1))
+        if (const Texture* mark = socialFlows->guildMarks.get(guildRegistry, slot, 1))
         {
             UiRect whole;
             canvas.drawImage(mark, x0, y, 8.0f, 8.0f, 0xFFFFFFFFu, whole, 1);

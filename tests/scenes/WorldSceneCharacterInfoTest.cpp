@@ -1,6 +1,8 @@
 // The character window inside the world scene on the demo map: the sheet it draws comes from the session's
 // hero, the class value, the equipment and the text table; it is made again only when one of them changed;
 // its "+" buttons reach the session.
+#include "scenes/world/WorldSceneCharacterInfo.hpp"
+
 #include "core/Input.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
@@ -119,17 +121,17 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     CharacterInfoScene on;
     on.draw();
     on.draw();
-    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 1);
+    EXPECT_EQ(on.scene->testState().characterSheet->textCache.builds(), 1);
 
     on.setLevel(31);
     on.draw();
-    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 2);
+    EXPECT_EQ(on.scene->testState().characterSheet->textCache.builds(), 2);
     EXPECT_NE(on.textCall("Level 31"), nullptr);
 
     const std::vector<std::uint8_t> values = heroValuesMessage(200);
     SessionTestAccess::dispatch(on.kit->session, values);
     on.draw();
-    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 3);
+    EXPECT_EQ(on.scene->testState().characterSheet->textCache.builds(), 3);
     EXPECT_NE(on.textCall("Damage 208~209 (213)"), nullptr);
     EXPECT_NE(on.textCall("Life 200 / 201"), nullptr);
 
@@ -137,7 +139,7 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     const std::vector<std::uint8_t> lifeUpdate{0xC1, 12, 0x26, 0xFF, 0, 0, 0, 0, 150, 0, 0, 0};
     SessionTestAccess::dispatch(on.kit->session, lifeUpdate);
     on.draw();
-    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 4);
+    EXPECT_EQ(on.scene->testState().characterSheet->textCache.builds(), 4);
     EXPECT_NE(on.textCall("Life 150 / 201"), nullptr);
 
     // A language change replaces the table.
@@ -145,10 +147,10 @@ TEST(CharacterInfoScene, theSheetIsMadeAgainOnlyWhenTheHeroOrTheTextsChanged)
     other[200] = "Lv %d";
     on.kit->gameData.texts = std::move(other);
     on.draw();
-    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 5);
+    EXPECT_EQ(on.scene->testState().characterSheet->textCache.builds(), 5);
     EXPECT_NE(on.textCall("Lv 31"), nullptr);
     on.draw();
-    EXPECT_EQ(on.scene->testState().characterInfoCache.builds(), 5);
+    EXPECT_EQ(on.scene->testState().characterSheet->textCache.builds(), 5);
 }
 
 TEST(CharacterInfoScene, theStatChangeCountersFillTheirLineFromLevelSixOn)

@@ -9,6 +9,9 @@
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -278,8 +281,8 @@ TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
     WorldScene& scene = *on.scene;
     // "/" and an item's name opens its level table and sends nothing.
     on.say("/Short Sword");
-    EXPECT_EQ(scene.testState().infoPanel.state, 3);
-    EXPECT_EQ(scene.testState().infoPanel.itemType, 0);
+    EXPECT_EQ(scene.testState().infoPanel->panel.state, 3);
+    EXPECT_EQ(scene.testState().infoPanel->panel.itemType, 0);
     EXPECT_TRUE(on.requests().empty());
     EXPECT_EQ(on.played("Sound/iButtonClick.wav"), 1);
 
@@ -487,9 +490,10 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
                                                 ChatKind::Normal);
         scene.testState().chatWindow.addMessage({}, "Row " + std::to_string(i) + " pinned", ChatKind::Notice);
     }
-    scene.testState().teleportWindow.enabled = true;
-    scene.testState().teleportWindow.setEntries({MoveListEntry{1, "Town", {-1, -1, -1, -1, 0}, 0, true},
-                                                 MoveListEntry{2, "Vale", {10, -1, -1, -1, 0}, 100, true}});
+    scene.testState().cornerWindows->teleportWindow.enabled = true;
+    scene.testState().cornerWindows->teleportWindow.setEntries(
+        {MoveListEntry{1, "Town", {-1, -1, -1, -1, 0}, 0, true},
+         MoveListEntry{2, "Vale", {10, -1, -1, -1, 0}, 100, true}});
     const struct
     {
         const char* what;
@@ -497,10 +501,10 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
         float right;
         std::function<float()> bottom;
     } lists[] = {
-        {"move list", [&](bool open) { scene.testState().teleportWindow.open = open; }, 5.0f + TeleportWindow::kWidth,
-         [&] { return 5.0f + scene.testState().teleportWindow.height; }},
-        {"event timer", [&](bool open) { scene.testState().eventTimer.open = open; }, 5.0f + EventTimerWindow::kWidth,
-         [&] { return 5.0f + scene.testState().eventTimer.height(); }},
+        {"move list", [&](bool open) { scene.testState().cornerWindows->teleportWindow.open = open; },
+         5.0f + TeleportWindow::kWidth, [&] { return 5.0f + scene.testState().cornerWindows->teleportWindow.height; }},
+        {"event timer", [&](bool open) { scene.testState().cornerWindows->eventTimer.open = open; },
+         5.0f + EventTimerWindow::kWidth, [&] { return 5.0f + scene.testState().cornerWindows->eventTimer.height(); }},
     };
     for (const auto& list : lists)
     {
@@ -682,8 +686,8 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
     ASSERT_LT(high->first, 100.0f);
     ASSERT_LT(high->second, 40.0f);
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
-    scene.testState().teleportWindow.enabled = true;
-    scene.testState().teleportWindow.open = true;
+    scene.testState().cornerWindows->teleportWindow.enabled = true;
+    scene.testState().cornerWindows->teleportWindow.open = true;
     scene.testState().chatWindow.log.framed = false;
     scene.testState().chatWindow.log.lines.clear();
     ASSERT_TRUE(scene.testState().balloons.say(311, "Archer Vadi", 0, "Who will try the targets?", false));
@@ -693,7 +697,8 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
     canvas.recording = false;
     const std::vector<UiRect> bands = balloonBands(canvas.calls);
     ASSERT_GE(bands.size(), 3u) << "the high speaker's name and two halves of its line, and the first speaker's";
-    const UiRect list{0.0f, 0.0f, 5.0f + TeleportWindow::kWidth, 5.0f + scene.testState().teleportWindow.height};
+    const UiRect list{0.0f, 0.0f, 5.0f + TeleportWindow::kWidth,
+                      5.0f + scene.testState().cornerWindows->teleportWindow.height};
     for (const UiRect& band : bands)
     {
         EXPECT_FALSE(overlap(band, list)) << "a balloon band at " << band.x << ", " << band.y;
@@ -770,7 +775,7 @@ TEST(NpcTalk, theQuestStatesAreAskedForFirstOnlyUntilTheyCame)
     states.questStates = {0x00};
     on.kit->session.pushEvent(std::move(states));
     scene.handleSessionEvents();
-    ASSERT_TRUE(scene.testState().questLog.statesReceived());
+    ASSERT_TRUE(scene.testState().questBook->log.statesReceived());
     scene.talkToNpc(301);
     EXPECT_EQ(frames(), std::vector<std::vector<std::uint8_t>>{talk});
 }

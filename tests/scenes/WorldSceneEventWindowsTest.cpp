@@ -2,6 +2,7 @@
 // recording session and audio: which texts the box shows, what is sent, which cells and windows change.
 #include "core/Input.hpp"
 #include "net/EventMessages.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -198,7 +199,7 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
 TEST(EventTimer, theWindowCountsTheListDownByTheFramesClockAndANewListStartsAgain)
 {
     EventScene on;
-    on.scene->testState().eventTimer.open = true;
+    on.scene->testState().cornerWindows->eventTimer.open = true;
     UiCanvas& canvas = on.kit->canvas;
     const auto frameAt = [&](double seconds)
     {
@@ -234,14 +235,14 @@ TEST(EventMessageBox, theTimerStillTakesItsClickWhileTheBoxIsShown)
     EventScene on;
     on.scene->showEventText(902);
     ASSERT_NE(on.box().mode, EventMessageBox::kClosed);
-    on.scene->testState().eventTimer.open = true;
+    on.scene->testState().cornerWindows->eventTimer.open = true;
     Input input;
     UiMouse mouse;
     mouse.x = 100.0f;
-    mouse.y = on.scene->testState().eventTimer.height() - 5.0f; // the timer's "Close" bar
+    mouse.y = on.scene->testState().cornerWindows->eventTimer.height() - 5.0f; // the timer's "Close" bar
     mouse.clicked = true;
     EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
-    EXPECT_FALSE(on.scene->testState().eventTimer.open);
+    EXPECT_FALSE(on.scene->testState().cornerWindows->eventTimer.open);
     EXPECT_FALSE(mouse.clicked);
     EXPECT_NE(on.box().mode, EventMessageBox::kClosed) << "the click was not on the box";
 }

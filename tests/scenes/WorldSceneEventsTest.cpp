@@ -9,10 +9,14 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "ui/MessageBox.hpp"
@@ -362,8 +366,8 @@ TEST(WorldSceneEvents, theInventoryAndTheMoveListReachTheirWindows)
     SessionEvent moves(Kind::MoveList, 0, {});
     moves.moveList.resize(2);
     on.deliver({std::move(moves), SessionEvent(Kind::Weather, 7, {})});
-    EXPECT_TRUE(scene.testState().teleportWindow.enabled);
-    EXPECT_EQ(scene.testState().teleportWindow.entries.size(), 2u);
+    EXPECT_TRUE(scene.testState().cornerWindows->teleportWindow.enabled);
+    EXPECT_EQ(scene.testState().cornerWindows->teleportWindow.entries.size(), 2u);
     EXPECT_EQ(scene.testState().rainTarget, 7);
 }
 
@@ -483,9 +487,10 @@ TEST(WorldSceneEvents, everyAnswerStillAwaitedIsForgottenAtALossAndAtAnEntry)
              s.testState().tradeWindow.open("Tamsin", 10, 0);
              s.testState().inventory.trading = true;
              s.testState().inventory.waiting = true;
-             s.testState().tradeFlow.deferredEnd = 1;
+             s.testState().socialFlows->trade.deferredEnd = 1;
          },
-         [](const WorldScene& s) { return s.testState().tradeFlow.deferredEnd || s.testState().tradeWindow.isOpen; }},
+         [](const WorldScene& s)
+         { return s.testState().socialFlows->trade.deferredEnd || s.testState().tradeWindow.isOpen; }},
     };
     for (const Row& row : rows)
     {
@@ -996,7 +1001,8 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          {
              return worldBoxStage(
                  true, [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
-                 [](const WorldScene& s) { return s.testState().eventTimer.open; }, WorldBox::PartyRequest);
+                 [](const WorldScene& s) { return s.testState().cornerWindows->eventTimer.open; },
+                 WorldBox::PartyRequest);
          },
          true},
         {"the help, then a party request",
@@ -1004,7 +1010,7 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          {
              return worldBoxStage(
                  true, [](EventScene& on) { on.input(keyPressed(keys::function(1))); },
-                 [](const WorldScene& s) { return s.testState().infoPanel.state != 0; }, WorldBox::PartyRequest);
+                 [](const WorldScene& s) { return s.testState().infoPanel->panel.state != 0; }, WorldBox::PartyRequest);
          },
          true},
         {"the loading screen's menu, then the wait for the map runs out",
@@ -1119,7 +1125,7 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
          [](EventScene& on) { on.input(keyPressed(keys::letter('H'))); },
          [](const std::vector<UiCall>& calls, const WorldScene&)
          { return std::any_of(calls.begin(), calls.end(), [](const UiCall& call) { return call.text == "EVENT"; }); },
-         [](const WorldScene& s) { return s.testState().eventTimer.open; },
+         [](const WorldScene& s) { return s.testState().cornerWindows->eventTimer.open; },
          {0.0f, 0.0f},
          true},
     };
@@ -1170,20 +1176,22 @@ TEST(SceneBoxes, theMapAndTheListsStandAsideUnderABoxAndKeepNoRoom)
         bool largeMap;                               ///< the bar's left side piece gives way to it
     };
     const View views[] = {
-        {"the move list", [](WorldScene& s, bool on) { s.testState().teleportWindow.open = on; }, true, false},
-        {"the event timer", [](WorldScene& s, bool on) { s.testState().eventTimer.open = on; }, true, false},
+        {"the move list", [](WorldScene& s, bool on) { s.testState().cornerWindows->teleportWindow.open = on; }, true,
+         false},
+        {"the event timer", [](WorldScene& s, bool on) { s.testState().cornerWindows->eventTimer.open = on; }, true,
+         false},
         {"the large map",
          [](WorldScene& s, bool on)
          {
-             s.testState().miniMap.visible = on;
-             s.testState().miniMap.mode = 2;
+             s.testState().mapWindow->miniMap.visible = on;
+             s.testState().mapWindow->miniMap.mode = 2;
          },
          false, true},
         {"the mini-map",
          [](WorldScene& s, bool on)
          {
-             s.testState().miniMap.visible = on;
-             s.testState().miniMap.mode = 1;
+             s.testState().mapWindow->miniMap.visible = on;
+             s.testState().mapWindow->miniMap.mode = 1;
          },
          false, false},
     };
@@ -1591,7 +1599,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     EXPECT_FALSE(scene.testState().chatInput.open);
     EXPECT_NE(scene.testState().chatInput.whisperOn, whisper);
     EXPECT_FALSE(scene.testState().partyWindow.open);
-    EXPECT_FALSE(scene.testState().eventTimer.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
     std::vector<std::uint8_t> opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
     EXPECT_FALSE(sent(opcodes, kPartyList));
@@ -1600,7 +1608,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     on.input(frameWith({keys::kReturn, kP, kQ, kH}, "pqh"));
     EXPECT_TRUE(scene.testState().chatInput.open);
     EXPECT_FALSE(scene.testState().partyWindow.open);
-    EXPECT_FALSE(scene.testState().eventTimer.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
     opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
     EXPECT_FALSE(sent(opcodes, kPartyList));
@@ -1609,7 +1617,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     on.input(frameWith({keys::kReturn}, ""));
     ASSERT_FALSE(scene.testState().chatInput.open);
     on.input(frameWith({kH}, "h"));
-    EXPECT_TRUE(scene.testState().eventTimer.open);
+    EXPECT_TRUE(scene.testState().cornerWindows->eventTimer.open);
     on.input(frameWith({kP, kQ}, "pq"));
     EXPECT_TRUE(scene.testState().partyWindow.open);
     opcodes = sentOpcodes();
@@ -1710,11 +1718,11 @@ TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheL
         {"the event timer's closing line, an event window",
          [](EventScene& on)
          {
-             EventTimerWindow& timer = on.scene->testState().eventTimer;
+             EventTimerWindow& timer = on.scene->testState().cornerWindows->eventTimer;
              timer.open = true;
              return Point{50.0f, timer.height() - 5.0f};
          },
-         Input{}, true, [](const WorldSceneState& s) { return !s.eventTimer.open; }},
+         Input{}, true, [](const WorldSceneState& s) { return !s.cornerWindows->eventTimer.open; }},
         {"the character window's close button, a side window",
          [](EventScene& on)
          {
@@ -1878,10 +1886,11 @@ TEST(WorldSceneInput, aClickThatAWindowsRowTookNeverReachesTheWorld)
         {"the move list, a side window", 8.0f, 8.0f,
          [&](bool shown)
          {
-             s.teleportWindow.enabled = true;
-             s.teleportWindow.open = shown;
+             s.cornerWindows->teleportWindow.enabled = true;
+             s.cornerWindows->teleportWindow.open = shown;
          }},
-        {"the event timer, an event window", 20.0f, 10.0f, [&](bool shown) { s.eventTimer.open = shown; }},
+        {"the event timer, an event window", 20.0f, 10.0f,
+         [&](bool shown) { s.cornerWindows->eventTimer.open = shown; }},
     };
     for (const Case& c : cases)
     {
@@ -1994,7 +2003,7 @@ TEST(WorldSceneInput, anEnterThatClosesTheEventBoxsTableLeavesTheFramesLettersHo
         on.input(keys);
         EXPECT_EQ(s.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
         EXPECT_EQ(s.chatInput.open, c.chatOpens);
-        EXPECT_EQ(s.eventTimer.open, !c.chatOpens);
+        EXPECT_EQ(s.cornerWindows->eventTimer.open, !c.chatOpens);
     }
 }
 

@@ -2,13 +2,14 @@
 // checked at pixels and saved as PNG files for a look: the terrain under the camera, an object and a monster
 // inside their projected boxes, and the HUD bar below the 3D view; and the demo's road into the world: the hero
 // in his armour, the HUD's corner pieces and the falling leaves in their own pictures, his guild mark over his
-// helm, and the welcome notice whole beside an open vault.
+// helm, the welcome notice whole beside an open vault, and the chat's rows and a notice over the NPCs behind them.
 #include "net/ViewMessages.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tests/support/TestFolders.hpp"
+#include "tools/demodata/DemoGameData.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 
 #include <algorithm>
@@ -424,6 +425,104 @@ TEST(WorldSceneFrame, theWelcomeNoticeShowsWholeBesideAnOpenVault)
     const float noticeWidth = kit.canvas.boldTextWidth(welcome) * kit.canvas.scaleX;
     EXPECT_GE(static_cast<float>(right - left + 1), noticeWidth - 2.0f)
         << "only " << left << " to " << right << " of the notice show (see " << folder << ")";
+}
+
+// Two of the town's NPCs, one behind the chat's row at the top left and one behind a centred notice: the interface
+// stands over the world, so wherever a body and a row meet, the row's backdrop and letters lie over the body.
+TEST(WorldSceneFrame, theChatRowsAndTheNoticesStandOverTheNpcsBehindThem)
+{
+    SceneKit kit(true, kWidth, kHeight);
+    ASSERT_NE(kit.device, nullptr);
+    const std::unique_ptr<WorldScene> scene = demoHeroScene(kit);
+    WorldSceneState& state = scene->testState();
+    FrameInfo frame = kit.frame(0.5f);
+    frame.mouseX = 300.0f; // on the HUD bar, away from its buttons
+    frame.mouseY = 470.0f;
+    const auto showTexts = [&state](bool shown)
+    {
+        state.chatWindow.log.lines.clear();
+        state.noticeBoard.lines.clear();
+        if (shown)
+        {
+            state.chatWindow.addMessage("Gatekeeper", "I send travellers to Town or Vale, and back again.", ChatNormal);
+            state.noticeBoard.add("You entered the Goblin Hunt: it opens in 15 minutes.", false);
+        }
+    };
+    showTexts(true);
+    const auto textOnly = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(textOnly);
+    ASSERT_FALSE(state.chatRows.empty());
+    const std::array<UiRect, 2> rows{state.chatRows.front(), UiRect{0.0f, 300.0f, static_cast<float>(kWidth), 13.0f}};
+
+    // Each NPC on the cell whose chest, 100 over the ground, projects nearest the middle of its row.
+    const RenderView view = scene->camera(frame);
+    constexpr int kHeroCellX = 130;
+    constexpr int kHeroCellY = 125;
+    std::uint16_t id = 400;
+    for (const UiRect& row : rows)
+    {
+        std::pair<int, int> best{kHeroCellX, kHeroCellY};
+        float nearest = 1e9f;
+        for (int y = kHeroCellY - 12; y <= kHeroCellY + 12; ++y)
+        {
+            for (int x = kHeroCellX - 12; x <= kHeroCellX + 12; ++x)
+            {
+                const float worldX = (static_cast<float>(x) + 0.5f) * 100.0f;
+                const float worldY = (static_cast<float>(y) + 0.5f) * 100.0f;
+                const Pixel chest = project(view, {worldX, worldY, state.world->heightAt(worldX, worldY) + 100.0f});
+                const float distance = std::hypot(static_cast<float>(chest.x) - (row.x + row.width / 2.0f),
+                                                  static_cast<float>(chest.y) - (row.y + row.height / 2.0f));
+                if (distance < nearest && (x != kHeroCellX || y != kHeroCellY))
+                {
+                    nearest = distance;
+                    best = {x, y};
+                }
+            }
+        }
+        ViewportEntry entry;
+        entry.kind = kViewportMonster;
+        entry.id = id++;
+        entry.type = demodata::kDemoTownNpcs[0].type;
+        entry.x = entry.targetX = static_cast<std::uint8_t>(best.first);
+        entry.y = entry.targetY = static_cast<std::uint8_t>(best.second);
+        state.characters.add(*state.world, entry, state.pathFinder, state.attributeCopy);
+        WorldCharacter* npc = state.characters.find(entry.id);
+        ASSERT_NE(npc, nullptr);
+        npc->alpha = npc->previousAlpha = 1.0f;
+    }
+    const auto both = kit.drawFrame(*scene, frame, true);
+    showTexts(false);
+    const auto bodiesOnly = kit.drawFrame(*scene, frame, true);
+    state.characters.remove(400);
+    state.characters.remove(401);
+    const auto neither = kit.drawFrame(*scene, frame, true);
+    ASSERT_TRUE(both && bodiesOnly && neither);
+    const std::filesystem::path folder = demoDataFolder().parent_path();
+    EXPECT_TRUE(writePng(folder / "npcs-behind-chat-and-notice.png", kWidth, kHeight, both->pixels));
+
+    // Inside each row, a pixel where both a body and the row show is the row's, not the body's. A shadow's black is
+    // left out: the dark backdrop over it leaves it black.
+    for (const UiRect& row : rows)
+    {
+        int met = 0;
+        int bodyOnTop = 0;
+        for (int y = static_cast<int>(row.y); y < static_cast<int>(row.y + row.height); ++y)
+        {
+            for (int x = static_cast<int>(row.x); x < std::min(kWidth, static_cast<int>(row.x + row.width)); ++x)
+            {
+                const Pixel p{x, y};
+                if (pixelAt(*textOnly, p) == pixelAt(*neither, p) || pixelAt(*bodiesOnly, p) == pixelAt(*neither, p) ||
+                    sum(pixelAt(*bodiesOnly, p)) == 0)
+                {
+                    continue;
+                }
+                ++met;
+                bodyOnTop += pixelAt(*both, p) == pixelAt(*bodiesOnly, p) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(met, 40) << "the body behind the row at " << row.y << " (see " << folder << ")";
+        EXPECT_EQ(bodyOnTop, 0) << "the row at " << row.y;
+    }
 }
 
 } // namespace

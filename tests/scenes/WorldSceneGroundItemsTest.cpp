@@ -8,6 +8,7 @@
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
@@ -628,7 +629,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
             at = ItemScene::pointOver(c.type,
                                       [&](const UiMouse& m) {
                                           return scene.testState().questWindows.dialog.itemTypeAt(
-                                              m, scene.testState().questLog, scene.questHero());
+                                              m, scene.testState().questBook->log, scene.questHero());
                                       });
             break;
         }

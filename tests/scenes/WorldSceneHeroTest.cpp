@@ -6,8 +6,11 @@
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -561,24 +564,24 @@ TEST(Hotkeys, theLetterAndHelpKeysReachTheirWindowsOncePerPress)
 
     scene.testState().chatInput.open = true;
     on.input(keys({keys::letter('M')}));
-    EXPECT_FALSE(scene.testState().teleportWindow.open) << "the chat line takes the typing";
+    EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open) << "the chat line takes the typing";
     scene.testState().chatInput.open = false;
 
     on.input(keys({keys::letter('M')}));
-    EXPECT_TRUE(scene.testState().teleportWindow.open);
+    EXPECT_TRUE(scene.testState().cornerWindows->teleportWindow.open);
     Input held;
     held.held[keys::letter('M')] = true;
     on.input(held);
-    EXPECT_TRUE(scene.testState().teleportWindow.open) << "a held key does not toggle again";
+    EXPECT_TRUE(scene.testState().cornerWindows->teleportWindow.open) << "a held key does not toggle again";
 
     on.input(keys({keys::letter('H')}));
-    EXPECT_TRUE(scene.testState().eventTimer.open);
-    EXPECT_FALSE(scene.testState().teleportWindow.open) << "the other toggle window closes";
+    EXPECT_TRUE(scene.testState().cornerWindows->eventTimer.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open) << "the other toggle window closes";
 
     on.input(keys({keys::function(1)}));
-    EXPECT_EQ(scene.testState().infoPanel.state, 1);
+    EXPECT_EQ(scene.testState().infoPanel->panel.state, 1);
     on.input(keys({keys::function(1)}));
-    EXPECT_EQ(scene.testState().infoPanel.state, 2);
+    EXPECT_EQ(scene.testState().infoPanel->panel.state, 2);
 
     on.input(keys({keys::letter('T')}));
     EXPECT_TRUE(scene.testState().questWindows.list.open);
@@ -593,7 +596,7 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     on.enterWorld();
     WorldScene& scene = *on.scene;
     on.kit->gameData.clientInfo.teleportWindowEnabled = true;
-    scene.testState().miniMap.mode = 1;
+    scene.testState().mapWindow->miniMap.mode = 1;
 
     struct Case
     {
@@ -606,7 +609,7 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
         {"V, the inventory", keys::letter('V'), [](const WorldScene& s) { return s.testState().inventory.isOpen; }},
         {"P, the party window", keys::letter('P'), [](const WorldScene& s) { return s.testState().partyWindow.open; }},
         {"G, the guild window", keys::letter('G'), [](const WorldScene& s) { return s.testState().guildWindow.open; }},
-        {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.testState().miniMap.visible; }},
+        {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.testState().mapWindow->miniMap.visible; }},
         {"F2, the players' chat", keys::function(2),
          [](const WorldScene& s) { return !s.testState().chatWindow.log.showNormal; }},
         {"F3, the whisper mark", keys::function(3),
@@ -629,9 +632,9 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     {
         on.input(keys({key}));
     }
-    EXPECT_FALSE(scene.testState().miniMap.visible);
-    EXPECT_FALSE(scene.testState().teleportWindow.open);
-    EXPECT_FALSE(scene.testState().eventTimer.open);
+    EXPECT_FALSE(scene.testState().mapWindow->miniMap.visible);
+    EXPECT_FALSE(scene.testState().cornerWindows->teleportWindow.open);
+    EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
 
     // F4 steps the chat window's height.
     const int rows = scene.testState().chatWindow.log.visibleLines;

@@ -6,6 +6,7 @@
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/world/MacroFile.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tests/support/FileSizeLimit.hpp"
@@ -112,8 +113,8 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
 
     // An item macro opens the item's level table and starts no cooldown.
     scene.fireMacro(keysHeld({keys::kRightAlt, keys::digit(3)}));
-    EXPECT_EQ(scene.testState().infoPanel.state, 3);
-    EXPECT_EQ(scene.testState().infoPanel.itemType, 0);
+    EXPECT_EQ(scene.testState().infoPanel->panel.state, 3);
+    EXPECT_EQ(scene.testState().infoPanel->panel.itemType, 0);
     EXPECT_EQ(scene.testState().chatMacros->cooldown, 0);
     EXPECT_EQ(on.sounds(), std::vector<std::string>{"Sound/iButtonClick.wav"});
 

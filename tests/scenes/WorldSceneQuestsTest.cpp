@@ -6,6 +6,9 @@
 #include "core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -148,30 +151,30 @@ TEST(QuestEvents, aStateChangeBeforeTheStatesChangesNothingAfterThemItOpensTheDi
     WorldScene& scene = *on.scene;
     scene.testState().inventory.isOpen = true;
     scene.testState().characterWindow.open = true;
-    scene.testState().miniMap.visible = true;
+    scene.testState().mapWindow->miniMap.visible = true;
 
     on.stateChange(0, 1);
-    EXPECT_FALSE(scene.testState().questLog.statesReceived());
+    EXPECT_FALSE(scene.testState().questBook->log.statesReceived());
     EXPECT_FALSE(scene.testState().questWindows.dialog.open);
-    EXPECT_EQ(scene.testState().questLog.stateOf(0), 0);
+    EXPECT_EQ(scene.testState().questBook->log.stateOf(0), 0);
     EXPECT_TRUE(scene.testState().inventory.isOpen);
     EXPECT_TRUE(scene.testState().characterWindow.open);
-    EXPECT_TRUE(scene.testState().miniMap.visible);
+    EXPECT_TRUE(scene.testState().mapWindow->miniMap.visible);
     // The quest files are read on every event until the states arrive.
-    EXPECT_EQ(scene.testState().questLog.quests().size(), kQuestCount);
-    EXPECT_EQ(scene.testState().questLog.quests()[0].name, "The Lost Sword");
+    EXPECT_EQ(scene.testState().questBook->log.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.testState().questBook->log.quests()[0].name, "The Lost Sword");
 
     on.states({0x00});
-    EXPECT_TRUE(scene.testState().questLog.statesReceived());
-    EXPECT_EQ(scene.testState().questLog.heroClass(), SceneKit::hero().classCode & 7);
+    EXPECT_TRUE(scene.testState().questBook->log.statesReceived());
+    EXPECT_EQ(scene.testState().questBook->log.heroClass(), SceneKit::hero().classCode & 7);
 
     on.stateChange(0, 1);
-    EXPECT_EQ(scene.testState().questLog.stateOf(0), 1);
+    EXPECT_EQ(scene.testState().questBook->log.stateOf(0), 1);
     EXPECT_TRUE(scene.testState().questWindows.dialog.open);
     EXPECT_FALSE(scene.testState().inventory.isOpen);
     EXPECT_FALSE(scene.testState().characterWindow.open);
     EXPECT_FALSE(scene.testState().questWindows.list.open);
-    EXPECT_FALSE(scene.testState().miniMap.visible);
+    EXPECT_FALSE(scene.testState().mapWindow->miniMap.visible);
     // Once the states are in, a talk asks for them no more.
     EXPECT_TRUE(scene.questTalkFlag());
     // The open dialog draws with the quest windows.
@@ -211,8 +214,8 @@ TEST(QuestEvents, aBagItemCountsOnlyAtItsLevel)
         }
         on.stateChange(0, 1);
         const QuestHero hero = scene.questHero();
-        EXPECT_EQ(scene.testState().questLog.dialogNumber(), c.dialog) << c.levels.size();
-        const std::vector<QuestItemNeed> needs = scene.testState().questLog.requiredItems(hero);
+        EXPECT_EQ(scene.testState().questBook->log.dialogNumber(), c.dialog) << c.levels.size();
+        const std::vector<QuestItemNeed> needs = scene.testState().questBook->log.requiredItems(hero);
         ASSERT_EQ(needs.size(), 1u);
         EXPECT_EQ(needs[0].missing, c.missing);
         EXPECT_EQ(hero.missingItems(kSwordType, 2), c.missingOfTwo);
@@ -233,7 +236,7 @@ TEST(QuestEvents, theOpenDialogQueuesTheModelsOfTheItemsItAsksFor)
     on.states({0x01});
     on.stateChange(0, 1);
     ASSERT_TRUE(scene.testState().questWindows.dialog.open);
-    ASSERT_EQ(scene.testState().questLog.questState(), 1) << "the dialog that lists what the quest asks for";
+    ASSERT_EQ(scene.testState().questBook->log.questState(), 1) << "the dialog that lists what the quest asks for";
     const auto itemModels = [&]
     {
         on.kit->drawFrame(scene, on.kit->frame());
@@ -253,12 +256,12 @@ TEST(QuestKillTable, anotherLanguageFallsBackToTheEnglishFile)
     ASSERT_TRUE(scene.testState().killQuests->tableLoaded);
     ASSERT_FALSE(scene.testState().killQuests->table.names.empty());
     EXPECT_EQ(scene.testState().killQuests->table.names[0], "Hunt");
-    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().killQuests->table);
+    EXPECT_EQ(scene.testState().questBook->log.killTable(), &scene.testState().killQuests->table);
     EXPECT_EQ(scene.testState().questWindows.dialog.killTable, &scene.testState().killQuests->table);
     // The dialogs have no fallback: without "Dialog_Spn.bmd" the quests stand without dialogs.
     on.states({0x00});
-    EXPECT_EQ(scene.testState().questLog.quests().size(), kQuestCount);
-    EXPECT_EQ(scene.testState().questLog.dialogCount(), 0);
+    EXPECT_EQ(scene.testState().questBook->log.quests().size(), kQuestCount);
+    EXPECT_EQ(scene.testState().questBook->log.dialogCount(), 0);
 }
 
 TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo)
@@ -281,7 +284,7 @@ TEST(QuestKillTable, aDamagedFileInTheChosenLanguageFallsBackToTheEnglishFileToo
     ASSERT_TRUE(scene.testState().killQuests->tableLoaded);
     ASSERT_FALSE(scene.testState().killQuests->table.names.empty());
     EXPECT_EQ(scene.testState().killQuests->table.names[0], "Hunt");
-    EXPECT_EQ(scene.testState().questLog.killTable(), &scene.testState().killQuests->table);
+    EXPECT_EQ(scene.testState().questBook->log.killTable(), &scene.testState().killQuests->table);
 }
 
 TEST(QuestKillTable, aValidFileInTheChosenLanguageIsKeptOverTheEnglishOne)
@@ -433,21 +436,21 @@ TEST(MapMarkers, theHeroFirstThenEveryCharacterByKind)
             break;
         }
     }
-    EXPECT_EQ(scene.testState().miniMap.map, 0);
-    EXPECT_EQ(scene.testState().miniMap.mode, (viewMode == 1 || viewMode == 2) ? viewMode : 0);
+    EXPECT_EQ(scene.testState().mapWindow->miniMap.map, 0);
+    EXPECT_EQ(scene.testState().mapWindow->miniMap.mode, (viewMode == 1 || viewMode == 2) ? viewMode : 0);
 }
 
 TEST(SideWindows, aPickedDestinationIsAChatLineUnderTheFloodGuard)
 {
     QuestScene on;
     WorldScene& scene = *on.scene;
-    scene.testState().teleportWindow.enabled = true;
-    scene.testState().teleportWindow.setEntries({{0, "Town", {-1, -1, -1, -1, 0}, 0, true}});
+    scene.testState().cornerWindows->teleportWindow.enabled = true;
+    scene.testState().cornerWindows->teleportWindow.setEntries({{0, "Town", {-1, -1, -1, -1, 0}, 0, true}});
     const OutgoingPacket moveLine = buildChat("Tester", "/move Town");
 
     const auto pick = [&]
     {
-        scene.testState().teleportWindow.open = true;
+        scene.testState().cornerWindows->teleportWindow.open = true;
         scene.testState().orderCounter = 5;
         scene.testState().orderDelay = 2;
         UiMouse mouse;
@@ -478,8 +481,8 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     mouse.x = 320.0f;
     mouse.y = 200.0f;
 
-    scene.testState().miniMap.visible = true;
-    scene.testState().miniMap.mode = 2;
+    scene.testState().mapWindow->miniMap.visible = true;
+    scene.testState().mapWindow->miniMap.mode = 2;
     EXPECT_FALSE(scene.handleSideWindowMouse(mouse, 0.0f));
     scene.makeRoomForMap();
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
@@ -488,7 +491,7 @@ TEST(SideWindows, theMapHidesBehindSideWindowsAndTheBarKnowsIt)
     scene.testState().characterWindow.open = true;
     scene.handleSideWindowMouse(mouse, 0.0f);
     scene.makeRoomForMap();
-    EXPECT_FALSE(scene.testState().miniMap.visible);
+    EXPECT_FALSE(scene.testState().mapWindow->miniMap.visible);
     EXPECT_TRUE(scene.testState().hudBar.sideWindowOpen);
     EXPECT_FALSE(scene.testState().hudBar.largeMapShown);
     EXPECT_TRUE(scene.testState().inventory.leftPanel);

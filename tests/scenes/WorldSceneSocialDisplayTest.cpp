@@ -2,6 +2,7 @@
 // the heads (not at alpha 0, not on kind 3, lower on a tall armour), the party members' life bars and the map
 // names of the party window.
 #include "graphics/SpriteBatch.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -70,7 +71,7 @@ TEST(WorldSceneSocialDisplay, balloonsGetGuildTagsMarksAndTheSpeakerTest)
     scene.testState().balloons.drawMark(canvas, 33, 100.0f, 50.0f);
     ASSERT_EQ(canvas.calls.size(), 1u) << "only a character with a guild gets a mark";
     const UiCall& mark = canvas.calls.front();
-    EXPECT_EQ(mark.texture, scene.testState().guildMarks.get(scene.testState().guildRegistry, 0, 1));
+    EXPECT_EQ(mark.texture, scene.testState().socialFlows->guildMarks.get(scene.testState().guildRegistry, 0, 1));
     EXPECT_EQ(mark.rect, (UiRect{79.0f, 50.0f, 16.0f, 16.0f}));
     EXPECT_EQ(mark.blend, 1);
     // Where the balloons keep the mark off the life bars: the box it is drawn in, beside the balloon's corner.
@@ -112,7 +113,7 @@ TEST(WorldSceneSocialDisplay, guildMarksStandOverVisiblePlayersButNotAtAlphaZero
         return batch.quadCount();
     };
     EXPECT_EQ(marksNow(), 2) << "the hero's and player 30's";
-    const Texture* texture = scene.testState().guildMarks.get(scene.testState().guildRegistry, 0, 1);
+    const Texture* texture = scene.testState().socialFlows->guildMarks.get(scene.testState().guildRegistry, 0, 1);
     ASSERT_FALSE(batch.runs().empty());
     EXPECT_EQ(batch.runs().front().texture, texture);
     EXPECT_EQ(batch.runs().front().blend, 3);
@@ -218,7 +219,7 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
     canvas.recording = false;
     std::vector<UiRect> bars;
     std::vector<UiRect> bands;
-    const Texture* mark = scene.testState().guildMarks.get(scene.testState().guildRegistry, 0, 1);
+    const Texture* mark = scene.testState().socialFlows->guildMarks.get(scene.testState().guildRegistry, 0, 1);
     ASSERT_NE(mark, nullptr);
     for (const UiCall& call : canvas.calls)
     {

@@ -1,5 +1,7 @@
 // Party, guild and trade in the world scene: the command words and the partner in reach, the chat commands with the
 // frames they send, the request boxes' answers, the social events, the deferred trade end and the windows' keys.
+#include "scenes/world/WorldSceneSocial.hpp"
+
 #include "core/Input.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "net/SocialRequests.hpp"
@@ -359,7 +361,7 @@ TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothin
     on.social(socialRecord(SocialEventKind::Trade3D, 0));
     on.social(socialRecord(SocialEventKind::Trade3D, 2)); // a second end meanwhile is dropped
     EXPECT_TRUE(scene.testState().tradeWindow.isOpen);
-    EXPECT_EQ(scene.testState().tradeFlow.deferredEnd, 0);
+    EXPECT_EQ(scene.testState().socialFlows->trade.deferredEnd, 0);
 
     SessionEvent moved(SessionEventKind::ItemMoved, 0, {});
     moved.itemMoved.destination = 1;
@@ -367,7 +369,7 @@ TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothin
     moved.itemMoved.item = sword;
     on.deliver(std::move(moved));
     EXPECT_FALSE(scene.testState().tradeWindow.isOpen);
-    EXPECT_FALSE(scene.testState().tradeFlow.deferredEnd.has_value());
+    EXPECT_FALSE(scene.testState().socialFlows->trade.deferredEnd.has_value());
     EXPECT_FALSE(scene.testState().inventory.isOpen);
     EXPECT_FALSE(scene.testState().inventory.trading);
     EXPECT_EQ(on.lastLine().text, on.text(494));

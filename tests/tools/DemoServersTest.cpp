@@ -56,6 +56,67 @@ fs::path scratch(const std::string& name)
     return folder;
 }
 
+// The servers' log lines, gathered from their threads.
+struct LogLines
+{
+    std::mutex mutex;
+    std::vector<std::string> lines;
+
+    std::function<void(const std::string&)> sink()
+    {
+        return [this](const std::string& line)
+        {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        };
+    }
+    // Options with a scratch folder of that name and this log.
+    DemoServersOptions options(const std::string& name)
+    {
+        DemoServersOptions options;
+        options.folder = scratch(name);
+        options.log = sink();
+        return options;
+    }
+    long count(const std::string& line)
+    {
+        std::lock_guard lock(mutex);
+        return std::count(lines.begin(), lines.end(), line);
+    }
+};
+
+// A client socket connected to a port of 127.0.0.1.
+int connectTo(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    return fd;
+}
+
+// Reads until the server closes (true) or ten seconds pass; counts what arrived.
+bool readUntilClosed(int fd, std::size_t& received)
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 100) > 0)
+        {
+            std::uint8_t buffer[256];
+            const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+            {
+                return true;
+            }
+            received += static_cast<std::size_t>(n);
+        }
+    }
+    return false;
+}
+
 // A hero flooded with messages leaves the world by the game menu's quit: the servers stop flooding it and go on
 // serving (the flood must not look for the hero the logout took out of the world).
 TEST(DemoServersTest, aLogoutUnderTheFloodEndsTheFloodAndTheServersGoOn)
@@ -713,45 +774,9 @@ TEST(DemoServersTest, theConnectServerListsTheDemoServerAndLogsTheRequest)
 // A game connection that sends what is no frame is closed, and the server takes the next one.
 TEST(DemoServersTest, aStreamWithoutFramesClosesThatConnectionOnly)
 {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    DemoServersOptions options;
-    options.folder = scratch("broken");
-    options.log = [&](const std::string& line)
-    {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
-    };
-    DemoServers servers(options);
-    const auto connect = [&]
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(servers.gamePort());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        return fd;
-    };
-    // Reads until the server closes (true) or ten seconds pass; counts what arrived.
-    const auto readUntilClosed = [](int fd, std::size_t& received)
-    {
-        for (int i = 0; i < 100; ++i)
-        {
-            pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 100) > 0)
-            {
-                std::uint8_t buffer[256];
-                const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-                if (n <= 0)
-                {
-                    return true;
-                }
-                received += static_cast<std::size_t>(n);
-            }
-        }
-        return false;
-    };
+    LogLines log;
+    DemoServers servers(log.options("broken"));
+    const auto connect = [&] { return connectTo(servers.gamePort()); };
 
     const int broken = connect();
     const std::uint8_t junk[] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
@@ -776,9 +801,28 @@ TEST(DemoServersTest, aStreamWithoutFramesClosesThatConnectionOnly)
     }
     ::close(next);
     EXPECT_GT(joined, 0u);
-    std::lock_guard lock(mutex);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "game: the client sent no frame: closing the connection"),
-              lines.end());
+    EXPECT_EQ(log.count("game: the client sent no frame: closing the connection"), 1);
+}
+
+// The game server holds one connection: a second one takes the place of the open one, which is closed, and the log
+// says so (the game whose connection went cannot tell that close from any other).
+TEST(DemoServersTest, aSecondGameConnectionClosesTheOpenOneAndTheLogSaysSo)
+{
+    LogLines log;
+    DemoServers servers(log.options("second"));
+    const std::string replaced = "game: a new connection takes the place of the open one, which is closed";
+
+    const int first = connectTo(servers.gamePort());
+    ASSERT_TRUE(zq::nettest::waitUntil([&] { return log.count("game: client connected") == 1; }));
+    EXPECT_EQ(log.count(replaced), 0) << "the first connection takes no one's place";
+    const int second = connectTo(servers.gamePort());
+    std::size_t received = 0;
+    EXPECT_TRUE(readUntilClosed(first, received)) << "the first connection stayed open";
+    EXPECT_GT(received, 0u) << "its join answer came first";
+    ::close(first);
+    ASSERT_TRUE(zq::nettest::waitUntil([&] { return log.count("game: client connected") == 2; }));
+    EXPECT_EQ(log.count(replaced), 1);
+    ::close(second);
 }
 
 } // namespace

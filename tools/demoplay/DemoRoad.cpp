@@ -6,12 +6,15 @@
 #include "core/QuitWatch.hpp"
 #include "core/SceneServices.hpp"
 #include "core/Settings.hpp"
+#include "data/EquipmentLook.hpp"
 #include "data/GameData.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "scenes/LogoScene.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tools/demodata/DemoClock.hpp"
@@ -219,14 +222,14 @@ void resetTyping(Road& road, const fs::path& resetFile)
     note(state.chatInput.open, "the chat line holding \"" + state.chatInput.message.text + "\"");
     note(state.gameMenu.visible, "the game menu");
     note(state.partyWindow.open, "the party window");
-    note(state.miniMap.visible, "the map");
-    note(state.teleportWindow.open, "the teleport window");
+    note(state.mapWindow->miniMap.visible, "the map");
+    note(state.cornerWindows->teleportWindow.open, "the teleport window");
     note(state.inventory.isOpen, "the inventory");
     state.chatInput.close();
     state.gameMenu.visible = false;
     state.partyWindow.open = false;
-    state.miniMap.visible = false;
-    state.teleportWindow.open = false;
+    state.mapWindow->miniMap.visible = false;
+    state.cornerWindows->teleportWindow.open = false;
     state.inventory.isOpen = false;
     road.log().line("typing reset: " + (open.empty() ? std::string("nothing was open") : open + " put away"));
 }
@@ -485,6 +488,26 @@ int runDemoRoad(const DemoRoadOptions& options)
                     }))
             {
                 return "the character was not created";
+            }
+            // The creation's answer places the new character bare; the list that follows shows it in the kit it
+            // enters with (the warrior's sword), before the player picks it.
+            const auto dressed = [&]
+            {
+                return std::any_of(scene->slots.begin(), scene->slots.end(),
+                                   [&](const auto& s)
+                                   {
+                                       return s && s->entry.name == options.character &&
+                                              decodeEquipmentLook(s->entry.appearance, nullptr).rightHand.type >= 0;
+                                   });
+            };
+            if (!road.waitFor(dressed))
+            {
+                return "the new character stays bare in the list";
+            }
+            failure = road.shot("4-character-created.png", {});
+            if (!failure.empty())
+            {
+                return failure;
             }
             road.log().line("created " + options.character);
         }

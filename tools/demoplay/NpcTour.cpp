@@ -9,7 +9,9 @@
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -885,9 +887,9 @@ public:
             return onRows;
         }
         // The offer: the kill quest's text and its answers.
-        if (v.testState().questLog.answerLines().size() < 2)
+        if (v.testState().questBook->log.answerLines().size() < 2)
         {
-            return "the quest dialog offers " + std::to_string(v.testState().questLog.answerLines().size()) +
+            return "the quest dialog offers " + std::to_string(v.testState().questBook->log.answerLines().size()) +
                    " answers";
         }
         const std::size_t mark = mTour.mark();
@@ -895,7 +897,7 @@ public:
         // Under way: the progress list has the kill quest in its second state.
         const auto taken = [&]
         {
-            const QuestProgress::Entry* hunt = v.testState().questProgress.find(kKillQuest);
+            const QuestProgress::Entry* hunt = v.testState().questBook->progress.find(kKillQuest);
             return hunt != nullptr && hunt->state == 2;
         };
         if (!waitFor(taken, 300))
@@ -909,9 +911,9 @@ public:
                    std::string(mTour.sawSince(mark, Kind::QuestStateChange) ? "a state came" : "no state came") +
                    ", events since:" + kinds + ", mark " + std::to_string(mark) + ", dialog " +
                    std::to_string(v.testState().questWindows.dialog.open) + ", quest " +
-                   std::to_string(v.testState().questLog.currentQuestNumber()) + ", mode " +
-                   std::to_string(v.testState().questLog.questState()) + ", " +
-                   std::to_string(v.testState().questLog.answerLines().size()) + " answers)";
+                   std::to_string(v.testState().questBook->log.currentQuestNumber()) + ", mode " +
+                   std::to_string(v.testState().questBook->log.questState()) + ", " +
+                   std::to_string(v.testState().questBook->log.answerLines().size()) + " answers)";
         }
         settle(5);
         // Under way: its dialog closes with its one answer.
@@ -1163,7 +1165,7 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        EventTimerWindow& timer = v.testState().eventTimer;
+        EventTimerWindow& timer = v.testState().cornerWindows->eventTimer;
         // Entering the world brought the list with the schedule, and the herald's talk brought it again.
         if (timer.entries.size() != kEventTimers)
         {
@@ -1358,9 +1360,13 @@ public:
         WorldScene& v = view();
         const Image before = mTour.restingShot();
         mTour.run().press(keys::letter('M'));
-        if (!waitFor([&]
-                     { return v.testState().teleportWindow.open && v.testState().teleportWindow.entries.size() >= 2; },
-                     60))
+        if (!waitFor(
+                [&]
+                {
+                    return v.testState().cornerWindows->teleportWindow.open &&
+                           v.testState().cornerWindows->teleportWindow.entries.size() >= 2;
+                },
+                60))
         {
             return "the teleport window did not open with the move list";
         }

@@ -8,6 +8,9 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
@@ -1146,7 +1149,7 @@ void Soak::visitNpc()
     {
         const std::array<bool, 8> open = v.openInteractionWindows();
         return std::any_of(open.begin(), open.end(), [](bool b) { return b; }) ||
-               v.testState().questWindows.dialog.open || v.testState().teleportWindow.open;
+               v.testState().questWindows.dialog.open || v.testState().cornerWindows->teleportWindow.open;
     };
     road().waitFor(opened, 600);
     if (!opened())
@@ -1173,7 +1176,7 @@ void Soak::windowPlay()
     WorldScene& v = *view();
     if (v.testState().questWindows.dialog.open)
     {
-        const int answers = std::max(1, static_cast<int>(v.testState().questLog.answerLines().size()));
+        const int answers = std::max(1, static_cast<int>(v.testState().questBook->log.answerLines().size()));
         const int answer = pick(answers);
         const auto [x, y] = questAnswerPoint(v, answer);
         say("window: quest answer " + std::to_string(answer) + " of " + std::to_string(answers));
@@ -1598,11 +1601,11 @@ std::string Soak::pictureNewWindows()
         {"character", v->testState().characterWindow.open},
         {"party", v->testState().partyWindow.open},
         {"guild", v->testState().guildWindow.open},
-        {"teleport", v->testState().teleportWindow.open},
-        {"event-timer", v->testState().eventTimer.open},
+        {"teleport", v->testState().cornerWindows->teleportWindow.open},
+        {"event-timer", v->testState().cornerWindows->eventTimer.open},
         {"message", v->testState().messageBox.visible},
         {"options", v->testState().optionsWindow.visible},
-        {"map", v->testState().miniMap.visible},
+        {"map", v->testState().mapWindow->miniMap.visible},
         {"menu", v->testState().gameMenu.visible},
         {"quest-list", v->testState().questWindows.list.open},
     };

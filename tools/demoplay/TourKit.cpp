@@ -4,6 +4,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldSceneQuestBook.hpp"
 #include "world/CellAttributes.hpp"
 #include "world/PathFinder.hpp"
 
@@ -45,7 +46,7 @@ std::pair<float, float> boxCell(float top, int slot)
 
 std::pair<float, float> questAnswerPoint(const WorldScene& v, int index)
 {
-    const QuestLog& log = v.testState().questLog;
+    const QuestLog& log = v.testState().questBook->log;
     const auto n = static_cast<float>(log.textLines().size());
     const auto m = static_cast<float>(log.answerLines().size());
     const float top = log.questState() == 1 ? 129.0f + 9.0f * (n - m) : 250.0f;

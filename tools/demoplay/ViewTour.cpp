@@ -10,6 +10,7 @@
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneMapWindow.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ std::string mapViewStep(TourDriver& tour, const std::string& name, Cell cell)
     {
         return failure;
     }
-    MapView& map = v->testState().miniMap;
+    MapView& map = v->testState().mapWindow->miniMap;
     const Image before = tour.restingShot();
     tour.run().press(keys::kTab);
     if (!tour.road().waitFor([&] { return map.visible && map.picture() != nullptr; }, 60))

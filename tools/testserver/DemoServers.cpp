@@ -252,15 +252,31 @@ Millis DemoServers::worldNow()
     return mGameClock ? mGameClock->nowMs() : nowMs();
 }
 
+bool DemoServers::acceptNext(TestServer& server, const char* role)
+{
+    const bool open = server.hasClient() && !server.clientClosed();
+    if (!server.acceptClient(open ? std::chrono::milliseconds(0) : kPoll))
+    {
+        return false;
+    }
+    // The servers hold one connection each: a second game at the same server closes the first one's connection,
+    // whose game then sees it lost (and, in the world, reconnects and closes the second one's in turn). Said here,
+    // as the game cannot tell that close from any other.
+    if (open)
+    {
+        log(std::string(role) + ": a new connection takes the place of the open one, which is closed");
+    }
+    log(std::string(role) + ": client connected");
+    return true;
+}
+
 void DemoServers::serveConnect()
 {
     TestServer& server = *mConnect;
     while (!mStop)
     {
-        // A waiting connection replaces the current one; a closed one is dropped.
-        if (server.acceptClient(server.hasClient() && !server.clientClosed() ? std::chrono::milliseconds(0) : kPoll))
+        if (acceptNext(server, "connect"))
         {
-            log("connect: client connected");
             server.sendFrame(helloFrame());
             continue;
         }
@@ -288,9 +304,8 @@ void DemoServers::serveGame()
     const std::uint16_t hero = mRoad.objectIndex;
     while (!mStop)
     {
-        if (server.acceptClient(server.hasClient() && !server.clientClosed() ? std::chrono::milliseconds(0) : kPoll))
+        if (acceptNext(server, "game"))
         {
-            log("game: client connected");
             // The hero of the connection this one replaces leaves the world.
             mWorld->leave(hero);
             {

@@ -113,6 +113,8 @@ public:
 private:
     void serveConnect();
     void serveGame();
+    // Takes a waiting connection in place of the current one (a closed one is dropped), and logs it under `role`.
+    bool acceptNext(TestServer& server, const char* role);
     void answer(const ReceivedFrame& received, std::uint8_t& serial);
     void enterWorld(const std::string& name);
     void flushWorld();
