@@ -51,7 +51,7 @@ namespace
 
 // The pillar of light a move within a map arrives in: its effect, and the sparks it leaves along its height.
 constexpr SkillEffectKind kMagicBurstKind = SkillEffectKind::LightPillar;
-constexpr std::int32_t kMagicBurstSparkType = ParticleType::BrightSpark;
+constexpr ParticleType kMagicBurstSparkType = ParticleType::BrightSpark;
 
 bool white(const Rgb& rgb)
 {
