@@ -165,10 +165,8 @@ stage "quit soak (the game quit at random moments from its start to the world: s
 # A few rounds of the soak on the sanitizer build the demo used, its servers answering, stopped or gone. The bounds
 # allow for the sanitizers' slower end (the leak check) on two cores; they catch an end that hangs.
 ZQ_SOAK_BUILD=build/ci ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND_MS=40000 bash scripts/quit-soak.sh 6
-# And a few on the thread-sanitizer build: a race between the threads that end with the game (the connections,
-# the ping, the workers, the mixer) and the main thread's teardown is reported there.
-ZQ_SOAK_BUILD=build/tsan ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=15000 ZQ_SOAK_MENU_BOUND_MS=50000 ZQ_SOAK_MENU_PAUSE=3 \
-    bash scripts/quit-soak.sh 3
+# The thread-sanitizer build here holds only the threaded tests, not the demo game: run the soak on a full
+# thread-sanitizer build by hand (scripts/README.md).
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"
