@@ -165,7 +165,7 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
     // 27. The chat log starts with blank lines.
     for (int i = 0; i < kBlankChatLines; ++i)
     {
-        chatWindow.addMessage({}, {}, ChatWhisper); // the kind no view hides
+        chatWindow.addMessage({}, {}, ChatKind::Whisper); // the kind no view hides
     }
 }
 

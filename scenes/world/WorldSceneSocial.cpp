@@ -91,11 +91,11 @@ void WorldScene::applySocialResults()
     const GameData& data = services.gameData;
     for (const std::int32_t text : socialFlows->trade.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), ChatSystem);
+        chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
     for (const std::int32_t text : socialFlows->windows.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), ChatSystem);
+        chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
     if (socialFlows->trade.takeCloseSocialWindows())
     {
@@ -125,7 +125,7 @@ bool WorldScene::socialCommand(const std::string& text)
     {
         return false;
     }
-    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatNotice); };
+    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatKind::Notice); };
     if (kind == TradeCommand && heroLevel() < kTradeLevel)
     {
         notice(kTradeLevelText);
@@ -162,7 +162,7 @@ bool WorldScene::socialCommand(const std::string& text)
     if (!partner)
     {
         // Nothing is sent: the player learns why rather than wait for an answer that never comes.
-        chatWindow.addMessage({}, std::string(kNobodyToAsk), ChatNotice);
+        chatWindow.addMessage({}, std::string(kNobodyToAsk), ChatKind::Notice);
         return true;
     }
 
@@ -186,7 +186,7 @@ bool WorldScene::socialCommand(const std::string& text)
         break;
     }
     applySocialResults();
-    chatWindow.addMessage({}, data.formatText(told, displayNameOf(*partner)), ChatNotice);
+    chatWindow.addMessage({}, data.formatText(told, displayNameOf(*partner)), ChatKind::Notice);
     return true;
 }
 
