@@ -14,6 +14,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -77,7 +78,7 @@ std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const WorldSceneState& 
     {
         bytes = s.chaosMix.box.slotBytes(*mixSlot);
     }
-    else if (const std::optional<int> archerItem = s.archerWindow.itemTypeAt(mouse))
+    else if (const std::optional<int> archerItem = s.archerWindow->window.itemTypeAt(mouse))
     {
         return archerItem;
     }
@@ -409,7 +410,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 6. Q, W and E use their slot; with Ctrl the item under the mouse is set to the slot first.
-    const bool eventWindowOpen = eventWindows.menu.mode != 0 || archerWindow.state.mode != 0;
+    const bool eventWindowOpen = eventWindows.menu.mode != 0 || archerWindowOpen();
     for (int key = 0; key < 3; ++key)
     {
         const std::size_t code = kQuickUseKeys[static_cast<std::size_t>(key)];

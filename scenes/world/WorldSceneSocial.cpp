@@ -451,7 +451,7 @@ void WorldScene::togglePartyWindow(bool byKey)
 
 void WorldScene::socialWindowKeys(const Input& input)
 {
-    if (tradeWindow.isOpen || guildWindow.dialogOpen || archerWindow.state.mode != 0 || acceptBox.isOpen)
+    if (tradeWindow.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen)
     {
         return;
     }
@@ -493,11 +493,11 @@ void WorldScene::closeLastEntryWindows()
         socialFlows->trade.end(0, context);
     }
     const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventWindows.menu.mode != 0 ||
-                         archerWindow.state.mode != 0 || questWindows.dialog.open || acceptBox.isOpen;
+                         archerWindowOpen() || questWindows.dialog.open || acceptBox.isOpen;
     npcWindow.close();
     chaosMix.close();
     eventWindows.menu.mode = 0;
-    archerWindow.clearInput();
+    clearArcherWindow();
     questWindows.dialog.open = false;
     acceptBox.close();
     guildWindow.closeDialog();

@@ -8,6 +8,7 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
@@ -720,7 +721,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
         {"a trade", [](WorldScene& s) { s.testState().tradeWindow.open("Tamsin", 10, 0); }, 0},
         {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
         {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
-        {"the archer", [](WorldScene& s) { s.testState().archerWindow.state.mode = 1; }, 0},
+        {"the archer", [](WorldScene& s) { s.testState().archerWindow->window.state.mode = 1; }, 0},
         {"a quest's dialog", [](WorldScene& s) { s.testState().questWindows.dialog.open = true; }, 0},
         {"the guild master's question", [](WorldScene& s) { s.testState().guildWindow.openDialog(0); }, 0},
         {"the chat line", [](WorldScene& s) { s.testState().chatInput.open = true; }, 1},
@@ -2019,7 +2020,7 @@ TEST(WorldSceneInput, theItemKeysUseNothingWhileAnEventWindowIsOpen)
     const Case cases[] = {
         {"no event window", [](WorldSceneState&) {}, true},
         {"the event menu", [](WorldSceneState& s) { s.eventWindows.menu.mode = 1; }, false},
-        {"the archer's window", [](WorldSceneState& s) { s.archerWindow.state.mode = 1; }, false},
+        {"the archer's window", [](WorldSceneState& s) { s.archerWindow->window.state.mode = 1; }, false},
     };
     for (const Case& c : cases)
     {

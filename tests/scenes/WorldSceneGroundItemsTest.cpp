@@ -6,6 +6,7 @@
 
 #include "core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
@@ -634,9 +635,9 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
             break;
         }
         case Place::ArcherWindow:
-            scene.testState().archerWindow.state.mode = 1;
-            at = ItemScene::pointOver(c.type,
-                                      [&](const UiMouse& m) { return scene.testState().archerWindow.itemTypeAt(m); });
+            scene.testState().archerWindow->window.state.mode = 1;
+            at = ItemScene::pointOver(c.type, [&](const UiMouse& m)
+                                      { return scene.testState().archerWindow->window.itemTypeAt(m); });
             break;
         case Place::QuickSlot:
             at.x = 218.0f; // Q's item on the bar
@@ -671,7 +672,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         scene.testState().chaosMix.close();
         scene.testState().npcWindow.close();
         scene.testState().questWindows.dialog.open = false;
-        scene.testState().archerWindow.state.mode = 0;
+        scene.testState().archerWindow->window.state.mode = 0;
         scene.testState().inventory.usePending = false;
     }
 

@@ -5,6 +5,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -710,10 +711,10 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         {"the archer's window",
          [&]
          {
-             scene.testState().archerWindow.state.mode = 1;
+             scene.testState().archerWindow->window.state.mode = 1;
              scene.testState().inventory.isOpen = true;
          },
-         [&] { return scene.testState().archerWindow.state.mode == 0 && sent(buildCloseNpcDialog()); }},
+         [&] { return scene.testState().archerWindow->window.state.mode == 0 && sent(buildCloseNpcDialog()); }},
         {"the event menu", [&] { scene.testState().eventWindows.openMenu(1, on.kit->audio); },
          [&] { return scene.testState().eventWindows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
         {"the guild master's question", [&] { scene.testState().guildWindow.openDialog(0); },
