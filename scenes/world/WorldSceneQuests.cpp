@@ -164,7 +164,7 @@ void WorldScene::announceCompletedKills()
         if (entry.active)
         {
             const std::string text = killTableText(texts, kAllTargetsDownText);
-            chatWindow.addMessage({}, codePageToUtf8(text), ChatNotice);
+            chatWindow.addMessage({}, codePageToUtf8(text), ChatKind::Notice);
             continue;
         }
         const QuestKillEntry* kill = killQuests->table.find(quest);
@@ -178,7 +178,7 @@ void WorldScene::announceCompletedKills()
         const std::vector<std::string_view> names(
             static_cast<std::size_t>(std::count(format.begin(), format.end(), '%')),
             services.gameData.npcName(kill->shownNumber));
-        chatWindow.addMessage({}, formatStrings(format, names), ChatNotice);
+        chatWindow.addMessage({}, formatStrings(format, names), ChatKind::Notice);
     }
 }
 
@@ -364,10 +364,9 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     {
         acceptBox.prepareInput(canvas, mouse);
     }
-    if (optionsWindow.visible && !boxBefore(ModalBox::Options))
+    if (optionsWindowShown() && !boxBefore(ModalBox::Options))
     {
-        optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
-                           services.window.displayRefreshRate());
+        drawOptionsWindow(canvas, mouse);
     }
     // The views below answer nothing while a box holds the input: they stand aside, not over the box that does.
     const bool standAside = viewsStandAside();
