@@ -57,6 +57,7 @@ struct MoveRequirements;
 struct QuestHero;
 struct QuestProgressLine;
 struct RenderView;
+struct RivaruVadiviAction;
 struct SocialContext;
 struct TradeContext;
 struct UiMouse;
@@ -742,8 +743,10 @@ private:
     bool modalBoxOpen() const;
     bool handleEventTimerMouse(UiMouse& mouse);
     void handleArcherAction(const RivaruVadiviAction& action);
-    /// The bag's event items the archer window counts.
-    RivaruVadiviState::Owned archerOwned() const;
+    /// The archer window: open (any page), on its code page, closed with its typed code wiped.
+    bool archerWindowOpen() const;
+    bool archerCodeEntryOpen() const;
+    void clearArcherWindow();
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
 

@@ -12,6 +12,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "ui/UiMouse.hpp"
@@ -50,6 +51,13 @@ void restartOrderPacing(std::int32_t& counter, std::int32_t& delay)
     delay = 6;
 }
 
+/// The bag's event items the archer window counts.
+RivaruVadiviState::Owned archerOwnedBy(const WorldSceneState& scene)
+{
+    return archerOwned(scene.inventory.inventory,
+                       [&scene](int type, int level) { return scene.itemPrices.stackValue(type, level); });
+}
+
 } // namespace
 
 // >> Queries
@@ -59,10 +67,19 @@ bool WorldScene::modalBoxOpen() const
            itemMessageBox.mode != 0 || socialBoxes.isShown() || (chaosMix.isOpen && chaosMix.dialog != 0);
 }
 
-RivaruVadiviState::Owned WorldScene::archerOwned() const
+bool WorldScene::archerWindowOpen() const
 {
-    return zq::archerOwned(inventory.inventory,
-                           [this](int type, int level) { return itemPrices.stackValue(type, level); });
+    return archerWindow->window.state.mode != 0;
+}
+
+bool WorldScene::archerCodeEntryOpen() const
+{
+    return archerWindow->window.state.mode == kArcherCodeEntry;
+}
+
+void WorldScene::clearArcherWindow()
+{
+    archerWindow->window.clearInput();
 }
 
 void WorldScene::showEventText(int textId)
@@ -133,7 +150,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     if (isArcherMessage(notice))
     {
         const ArcherOutcome outcome =
-            applyArcherMessage(archerWindow, eventWindows, notice, session, gameData, modalBoxOpen());
+            applyArcherMessage(archerWindow->window, eventWindows, notice, session, gameData, modalBoxOpen());
         if (outcome.closeNpcWindow)
         {
             closeNpcWindow();
@@ -164,7 +181,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
     if (outcome.clearArcherText)
     {
-        archerWindow.clearInput();
+        archerWindow->window.clearInput();
     }
     if (outcome.eventStarted)
     {
@@ -213,7 +230,8 @@ bool WorldScene::handleEventMessageBox(UiMouse& mouse, const Input& input)
             mouseLatches.left = true;
         }
         // Enter that closed a list or an entry box also opens (or sends) the chat line.
-        if (result.closedByKeyInListOrEntry && !guildWindow.dialogOpen && archerWindow.state.mode != kArcherTextMode)
+        if (result.closedByKeyInListOrEntry && !guildWindow.dialogOpen &&
+            archerWindow->window.state.mode != kArcherTextMode)
         {
             if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
             {
@@ -262,8 +280,8 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
 
     const bool pending = mouse.clicked;
     bool archerUsed = false;
-    const RivaruVadiviAction action =
-        archerWindow.handleMouse(mouse, input, mouse.y >= kInterfaceBarTop, archerOwned(), gameData, audio, archerUsed);
+    const RivaruVadiviAction action = archerWindow->window.handleMouse(
+        mouse, input, mouse.y >= kInterfaceBarTop, archerOwnedBy(*this), gameData, audio, archerUsed);
     handleArcherAction(action);
     if (pending && !mouse.clicked)
     {
@@ -290,7 +308,7 @@ void WorldScene::handleArcherAction(const RivaruVadiviAction& action)
 void WorldScene::openEventWindow(bool firstKind)
 {
     closeNpcWindow();
-    archerWindow.clearInput();
+    archerWindow->window.clearInput();
     characterWindow.open = false;
     closeSocialWindows();
     inventory.open(services.audio, false);
@@ -311,9 +329,9 @@ void WorldScene::closeEventWindows(double /*time*/)
         leftHeldOnWorld = false;
         mouseLatches.left = true;
     }
-    if (archerWindow.state.mode != 0)
+    if (archerWindow->window.state.mode != 0)
     {
-        archerWindow.clearInput();
+        archerWindow->window.clearInput();
         inventory.close();
         characterWindow.open = false;
         services.session.closeNpcDialog();
@@ -383,7 +401,7 @@ void WorldScene::prepareEventWindows(const UiMouse& mouse, const FrameInfo& /*fr
     UiCanvas& canvas = services.uiCanvas;
     eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule,
                               eventMenuContext(*this, heroLevel()));
-    archerWindow.prepare(canvas, mouse, archerOwned(), services.gameData, sceneTime);
+    archerWindow->window.prepare(canvas, mouse, archerOwnedBy(*this), services.gameData, sceneTime);
 }
 
 void WorldScene::prepareArcherItems(float clockMs)
@@ -391,12 +409,12 @@ void WorldScene::prepareArcherItems(float clockMs)
     UiMouse mouse;
     mouse.x = interfaceMouseX;
     mouse.y = interfaceMouseY;
-    archerWindow.prepareItems(services.modelRenderer, services.bodyRenderer, inventory, mouse, clockMs);
+    archerWindow->window.prepareItems(services.modelRenderer, services.bodyRenderer, inventory, mouse, clockMs);
 }
 
 void WorldScene::prepareEventOverlay(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
-    archerWindow.prepareOverlay(services.uiCanvas, mouse, inventory);
+    archerWindow->window.prepareOverlay(services.uiCanvas, mouse, inventory);
     eventWindows.dialog.prepare(services.uiCanvas, mouse, services.gameData, character.name);
 }
 

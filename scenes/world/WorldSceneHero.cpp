@@ -432,7 +432,7 @@ void WorldScene::checkGates()
     {
         const std::string& text = services.gameData.text(message.textId);
         chatWindow.addMessage({}, message.value >= 0 ? fillFirstPlaceholder(text, std::to_string(message.value)) : text,
-                              ChatSystem);
+                              ChatKind::System);
     }
     warpCountdown = result.counter;
     enteredGateZero = result.enteredGateZero;

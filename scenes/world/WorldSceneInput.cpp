@@ -391,8 +391,8 @@ struct WorldScene::InputRows
     // What the inventory needs to know of the other windows.
     static bool inventoryViewOfWindows(WorldScene& s, InputRoute&)
     {
-        s.inventory.otherWindow = s.archerWindow.state.mode != 0 ? 3 : s.chaosMix.isOpen ? 4 : s.npcWindow.mode();
-        s.inventory.archerOpen = s.archerWindow.state.mode != 0;
+        s.inventory.otherWindow = s.archerWindowOpen() ? 3 : s.chaosMix.isOpen ? 4 : s.npcWindow.mode();
+        s.inventory.archerOpen = s.archerWindowOpen();
         s.inventory.vaultLocked = s.npcWindow.mode() == kVaultMode && s.npcWindow.locked && !s.npcWindow.unlocked;
         s.inventory.chaosMixing = s.chaosMix.isMixing();
         // While the hero fades out for a teleport, nothing is taken off and no scroll is read.

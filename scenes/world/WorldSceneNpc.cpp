@@ -136,7 +136,7 @@ void WorldScene::handleNpcEvent(const SessionEvent& event)
         if (std::optional<std::string> line =
                 applyNpcEvent(npc, talkedNpcType, npcWindow, inventory, services.session, services.audio).moneyLine)
         {
-            chatWindow.addMessage({}, std::move(*line), ChatNotice);
+            chatWindow.addMessage({}, std::move(*line), ChatKind::Notice);
         }
         break;
     case NpcEventKind::VaultClosed:

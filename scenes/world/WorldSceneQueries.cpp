@@ -63,7 +63,7 @@ bool WorldScene::keyboardTyping() const
 {
     // The archer's code page types into its field too: without text input its field would get no letters.
     return chatInput.open || npcWindow.moneyDialogOpen || socialTextEntryActive() ||
-           eventWindows.dialog.box.mode == 3 || archerWindow.state.mode == kArcherCodeEntry;
+           eventWindows.dialog.box.mode == 3 || archerCodeEntryOpen();
 }
 
 void WorldScene::selectNextScene(bool toCharacters, bool toServers)

@@ -49,7 +49,6 @@
 #include "windows/NpcWindow.hpp"
 #include "windows/PartyWindow.hpp"
 #include "windows/QuestWindows.hpp"
-#include "windows/RivaruVadiviWindow.hpp"
 #include "windows/SocialBoxes.hpp"
 #include "windows/TradeWindow.hpp"
 #include "world/AmbientCreatures.hpp"
@@ -377,7 +376,9 @@ struct WorldSceneState
     mutable WindowTitleInfo titleValues;
     // 30-31. The event windows; their schedule holds the event level ranges.
     EventWindows eventWindows;
-    RivaruVadiviWindow archerWindow;
+    /// The archer event's window (WorldSceneArcherWindow.hpp).
+    struct ArcherWindowState;
+    std::unique_ptr<ArcherWindowState> archerWindow;
     /// The move list and the event timer at the top left (WorldSceneCornerWindows.hpp).
     struct CornerWindowState;
     std::unique_ptr<CornerWindowState> cornerWindows;

@@ -82,7 +82,7 @@ TEST(WorldSceneConstruction, theChatLogStartsWithBlankLinesThatStoreNothing)
     {
         EXPECT_NE(request.kind, Kind::Play) << request.path;
     }
-    scene->testState().chatWindow.addMessage("", "hello", 2);
+    scene->testState().chatWindow.addMessage("", "hello", ChatKind::System);
     EXPECT_EQ(scene->testState().chatWindow.log.lines.size(), 1u);
 }
 

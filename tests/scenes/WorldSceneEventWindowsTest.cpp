@@ -2,6 +2,7 @@
 // recording session and audio: which texts the box shows, what is sent, which cells and windows change.
 #include "core/Input.hpp"
 #include "net/EventMessages.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -273,7 +274,7 @@ TEST(EventMessageBox, enterThatClosesAListOrEntryBoxOpensTheChatLineButNotATable
             box.showEntry(1, {"Hero", 1, 2, 3}, false);
         }
         ASSERT_EQ(box.mode, c.mode);
-        on.scene->testState().archerWindow.state.mode = c.archerTyping ? 3 : 0;
+        on.scene->testState().archerWindow->window.state.mode = c.archerTyping ? 3 : 0;
         Input input;
         input.pressed[keys::kReturn] = true;
         UiMouse mouse;

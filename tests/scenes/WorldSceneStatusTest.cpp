@@ -239,7 +239,7 @@ TEST(WorldSceneStatus, pkLevelsSetTheLevelAndTwoToSixAddTheirText)
                 ASSERT_EQ(s.lineCount(), lines + 1);
                 EXPECT_EQ(s.lastLine().name, id == kOwnId ? "Tester" : "Rogue");
                 EXPECT_EQ(s.lastLine().text, s.text(485 + a));
-                EXPECT_EQ(s.lastLine().kind, a >= 4 ? ChatSystem : ChatNotice);
+                EXPECT_EQ(s.lastLine().kind, a >= 4 ? ChatKind::System : ChatKind::Notice);
             }
             else
             {
@@ -276,7 +276,7 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     // A refused result while no war runs forgets the name; the accepted one (1) keeps it.
     status(s, notice(Sub::Value60, 0, 1));
     EXPECT_EQ(s.lastLine().text, s.text(520));
-    EXPECT_EQ(s.lastLine().kind, ChatSystem);
+    EXPECT_EQ(s.lastLine().kind, ChatKind::System);
     EXPECT_EQ(scene.testState().eventMaps->warBoard.opponent, "W\xF6lfe");
     status(s, notice(Sub::Value60, 0, 3));
     EXPECT_EQ(s.lastLine().text, s.text(522));
@@ -725,7 +725,7 @@ TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
               (std::vector<std::uint8_t>{0xF3, 0x30}))
         << "the option block";
     EXPECT_EQ(s.lastLine().text, s.text(592));
-    EXPECT_EQ(s.lastLine().kind, ChatSystem);
+    EXPECT_EQ(s.lastLine().kind, ChatKind::System);
     std::ifstream file(s.folder / "Macro.txt");
     std::stringstream text;
     text << file.rdbuf();

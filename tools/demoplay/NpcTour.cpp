@@ -8,6 +8,7 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -1209,7 +1210,7 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        RivaruVadiviState& archer = v.testState().archerWindow.state;
+        RivaruVadiviState& archer = v.testState().archerWindow->window.state;
         if (!bagSlotOf(kArcherToken))
         {
             return "no archer token in the bag";
@@ -1243,7 +1244,7 @@ public:
     std::string closeArcher(const std::string& file, const Image& shot, bool shows, const std::string& otherwise)
     {
         road().click(487.0f, 407.0f);
-        if (!waitFor([&] { return view().testState().archerWindow.state.mode == 0; }, 120))
+        if (!waitFor([&] { return view().testState().archerWindow->window.state.mode == 0; }, 120))
         {
             return "the archer's window did not close";
         }
@@ -1255,7 +1256,7 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        RivaruVadiviState& archer = v.testState().archerWindow.state;
+        RivaruVadiviState& archer = v.testState().archerWindow->window.state;
         const EventMessageBox& box = v.testState().eventWindows.dialog.box;
         const std::int64_t serial = v.testState().chatWindow.log.nextSerial;
         const std::string failure = talkTo(kArcher, "archer", [&] { return archer.mode == 3; });
@@ -1269,15 +1270,15 @@ public:
         }
         const auto send = [&](const char* code, int result)
         {
-            for (std::size_t typed = v.testState().archerWindow.codeField.length; typed > 0; --typed)
+            for (std::size_t typed = v.testState().archerWindow->window.codeField.length; typed > 0; --typed)
             {
                 mTour.run().press(keys::kBackspace);
             }
             mTour.run().type(code);
-            if (v.testState().archerWindow.codeField.text != code)
+            if (v.testState().archerWindow->window.codeField.text != code)
             {
-                return std::string("the code field holds \"") + v.testState().archerWindow.codeField.text + "\", not " +
-                       code;
+                return std::string("the code field holds \"") + v.testState().archerWindow->window.codeField.text +
+                       "\", not " + code;
             }
             road().click(545.0f, 251.0f);
             // The answer shows under the button and in the event message box, which holds the keys until closed.
