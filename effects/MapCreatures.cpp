@@ -166,19 +166,20 @@ std::uint8_t MapCreatures::cellUnder(std::span<const std::uint8_t> attributes, f
     return cellAt(attributes, static_cast<std::int32_t>(cx), static_cast<std::int32_t>(cy));
 }
 
-const Model* MapCreatures::modelOf(std::int32_t kind) const
+const Model* MapCreatures::modelOf(MapCreatureKind kind) const
 {
     switch (kind)
     {
-    case CreatureCrow:
+    case MapCreatureKind::Crow:
         return crowModel;
-    case CreatureFlyer:
+    case MapCreatureKind::Flyer:
         return flyerModel;
-    case CreatureBug:
+    case MapCreatureKind::Bug:
         return bugModel;
-    default:
-        return nullptr;
+    case MapCreatureKind::Spirit: // drawn as flares alone
+        break;
     }
+    return nullptr;
 }
 
 void MapCreatures::playAction(MapCreature& creature, std::int32_t action) const
@@ -215,7 +216,7 @@ void MapCreatures::spawnFlying(std::size_t slot, const World& world, const MapEf
     const Vec3 hero = input.heroPosition;
     if (mapNumber == 10 && slot <= 2)
     {
-        c.kind = CreatureFlyer;
+        c.kind = MapCreatureKind::Flyer;
         c.alpha = 1.0f;
         c.previousAlpha = 1.0f;
         c.scale = 0.05f * static_cast<float>(6 + randomBelow(engine, 3));
@@ -231,7 +232,7 @@ void MapCreatures::spawnFlying(std::size_t slot, const World& world, const MapEf
     }
     else if (mapNumber == 10)
     {
-        c.kind = CreatureSpirit;
+        c.kind = MapCreatureKind::Spirit;
         c.speed = 2.2f;
         c.state = 2;
         c.timer = 9600;
@@ -245,7 +246,7 @@ void MapCreatures::spawnFlying(std::size_t slot, const World& world, const MapEf
     }
     else
     {
-        c.kind = CreatureCrow;
+        c.kind = MapCreatureKind::Crow;
         c.position.x = hero.x + static_cast<float>(randomBelow(engine, 1024) - 512);
         c.position.y = hero.y + static_cast<float>(randomBelow(engine, 1024) - 512);
         c.position.z =
@@ -273,7 +274,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
                 continue;
             }
             spawnFlying(slot, world, input, beams, engine);
-            if (c.kind == CreatureFlyer)
+            if (c.kind == MapCreatureKind::Flyer)
             {
                 return; // one flyer a tick
             }
@@ -283,7 +284,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
         c.previousFlicker = c.flicker;
         c.previousHeading = c.heading;
 
-        if (c.kind == CreatureCrow)
+        if (c.kind == MapCreatureKind::Crow)
         {
             if (c.state == 0)
             {
@@ -335,7 +336,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
                 }
             }
         }
-        else if (c.kind == CreatureSpirit)
+        else if (c.kind == MapCreatureKind::Spirit)
         {
             // The heading is in degrees but the spirit's drift reads it as radians.
             c.position.x += std::sin(c.heading) * c.speed;
@@ -355,7 +356,7 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
             c.position = c.position + step;
             c.look = {c.position.x + 3.0f * step.x, c.position.y + 3.0f * step.y};
             const float distance = horizontalDistance(c.position, hero);
-            if (c.kind == CreatureFlyer)
+            if (c.kind == MapCreatureKind::Flyer)
             {
                 c.active = c.active && distance < kFlyerLeaveDistance;
             }
@@ -366,13 +367,13 @@ void MapCreatures::flyingStep(const World& world, const MapEffectsTick& input, M
         }
 
         --c.timer;
-        if (c.kind == CreatureCrow && horizontalDistance(c.position, hero) <= 600.0f && heroCell == 1 &&
+        if (c.kind == MapCreatureKind::Crow && horizontalDistance(c.position, hero) <= 600.0f && heroCell == 1 &&
             (engine() & 127u) == 0)
         {
             sounds.push_back(kCrowCall);
         }
         fadeAlpha(c);
-        if (c.kind == CreatureCrow)
+        if (c.kind == MapCreatureKind::Crow)
         {
             c.flicker = 0.01f * static_cast<float>(128 + randomBelow(engine, 32));
         }
@@ -396,7 +397,7 @@ void MapCreatures::crawlingStep(const World& world, const MapEffectsTick& input,
             }
             c = MapCreature{};
             c.active = true;
-            c.kind = CreatureBug;
+            c.kind = MapCreatureKind::Bug;
             c.scale = 0.1f * static_cast<float>(8 + randomBelow(engine, 4));
             c.position = {x, y, hero.z};
             c.previousPosition = c.position;
@@ -513,7 +514,7 @@ void MapCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body, con
     skeleton.evaluate(c.animation.frameAt(skeleton, blend), options, bones);
 
     Vec3 colour = world.lightAt(position.x, position.y) + c.colourOffset;
-    if (c.kind == CreatureFlyer)
+    if (c.kind == MapCreatureKind::Flyer)
     {
         if (const auto fixed = objectLightColour(mapNumber, 31))
         {
@@ -531,7 +532,7 @@ void MapCreatures::drawCreature(ModelRenderer& renderer, BodyRenderer& body, con
     pass.alpha = shownAlpha;
     body.draw(instance, pass, clockMs);
 
-    if (c.kind == CreatureCrow && skeleton.boneCount() >= 2 && bones.size() >= 2)
+    if (c.kind == MapCreatureKind::Crow && skeleton.boneCount() >= 2 && bones.size() >= 2)
     {
         const float f = c.previousFlicker + (c.flicker - c.previousFlicker) * alpha;
         for (const float s : {-1.0f, 1.0f})

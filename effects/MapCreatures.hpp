@@ -38,18 +38,18 @@ struct MapEffectsTick
 };
 
 /// What a map creature is; the spirits have no model of their own.
-enum MapCreatureKind : std::int32_t
+enum class MapCreatureKind : std::int32_t
 {
-    CreatureCrow = 0,
-    CreatureFlyer = 1,
-    CreatureSpirit = 2,
-    CreatureBug = 3,
+    Crow = 0,
+    Flyer = 1,
+    Spirit = 2,
+    Bug = 3,
 };
 
 struct MapCreature
 {
     bool active = false;
-    std::int32_t kind = CreatureCrow; // a MapCreatureKind
+    MapCreatureKind kind = MapCreatureKind::Crow;
     Vec3 position;
     Vec3 previousPosition;
     float heading = 0.0f; // degrees
@@ -105,7 +105,7 @@ public:
     /// The attribute byte of the cell under a position.
     static std::uint8_t cellUnder(std::span<const std::uint8_t> attributes, float x, float y);
 
-    const Model* modelOf(std::int32_t kind) const;
+    const Model* modelOf(MapCreatureKind kind) const;
 
     const Model* crowModel = nullptr; // owned by the model library
     const Model* flyerModel = nullptr;

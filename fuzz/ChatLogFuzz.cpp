@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             log.setFilter("/filter " + text);
             break;
         default:
-            log.add(control % 2 == 0 ? "" : "Name", text, control % 6, width, true);
+            log.add(control % 2 == 0 ? "" : "Name", text, static_cast<zq::ChatKind>(control % 6), width, true);
             break;
         }
         const std::vector<std::string> pieces = zq::wrapChatText(text, control - 100, control % 4, width);

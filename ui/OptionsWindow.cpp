@@ -5,6 +5,7 @@
 #include "core/FrameRate.hpp"
 #include "core/Settings.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/FontFiles.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -190,7 +191,7 @@ std::vector<Row> OptionsWindow::rows(const Settings& settings, const bool* scene
     switch (page)
     {
     case 0:
-        add(Row::kTitle, 385);
+        add(Row::kTitle, kMenuOptions); // the menu item that opens it
         add(Row::kLink, 919, {}, 1);
         add(Row::kLink, 926, {}, 2);
         add(Row::kLink, 920, {}, 3);

@@ -773,7 +773,7 @@ void drainChaosMixMessages(ChaosMixContext& context)
     for (const ChaosMixMessage& message : context.window.takeMessages())
     {
         context.chat.addMessage("", context.data.text(static_cast<int>(message.textId)),
-                                message.notice ? ChatNotice : ChatSystem);
+                                message.notice ? ChatKind::Notice : ChatKind::System);
     }
 }
 

@@ -238,7 +238,7 @@ bool handleItemMessageBox(UiMouse& mouse, const Input& input, bool vaultOpen, bo
     {
         if (vaultOpen || trading)
         {
-            context.chat.addMessage("", context.data.text(474), ChatSystem);
+            context.chat.addMessage("", context.data.text(474), ChatKind::System);
         }
         else
         {

@@ -79,7 +79,7 @@ CharacterScene::CharacterScene(SceneServices& sceneServices, CharacterSceneSeams
     }
     for (int i = 0; i < kBlankChatLines; ++i)
     {
-        chatWindow.addMessage({}, {}, ChatWhisper); // the kind no view hides
+        chatWindow.addMessage({}, {}, ChatKind::Whisper); // the kind no view hides
     }
 }
 
@@ -216,7 +216,7 @@ void CharacterScene::simulate(float dt)
         tickListWait();
         tickCreateWait();
         const auto countdownLine = [this](int n)
-        { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), ChatNotice); };
+        { chatWindow.addMessage({}, replaceNumber(services.gameData.text(kExitCountdownText), n), ChatKind::Notice); };
         if (tickExitCountdown(exitCountdown, countdownLine))
         {
             quit = true;
@@ -375,7 +375,7 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     case SessionEventKind::Notice:
         if (event.noticeType == 1)
         {
-            chatWindow.addMessage({}, codePageToUtf8(event.noticeText), ChatNotice);
+            chatWindow.addMessage({}, codePageToUtf8(event.noticeText), ChatKind::Notice);
         }
         break;
     case SessionEventKind::ServerNotice:

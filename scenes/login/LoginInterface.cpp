@@ -357,8 +357,8 @@ void LoginInterface::handleServerList(UiMouse& mouse)
         {
             serverClickCooldown = kServerCooldown;
             mSession.requestServerAddress(server.code);
-            messageLog.add("", text(470), 1);
-            messageLog.add("", text(471), 1);
+            messageLog.add("", text(470), ChatKind::Notice);
+            messageLog.add("", text(471), ChatKind::Notice);
         }
         return;
     }
@@ -439,8 +439,8 @@ void LoginInterface::submitLogin(double time)
     }
     const auto tick = static_cast<std::int64_t>(time * 1000.0);
     mSession.login(accountField.text, passwordField.text, static_cast<std::uint32_t>(tick));
-    messageLog.add("", text(472), 1);
-    messageLog.add("", text(473), 1);
+    messageLog.add("", text(472), ChatKind::Notice);
+    messageLog.add("", text(473), ChatKind::Notice);
     state = kWaiting;
     loginSentTime = time;
     loginWait = kLoginAnswerTicks;
@@ -514,7 +514,7 @@ void LoginInterface::handleSessionEvent(const SessionEvent& event)
         setServerList(event.servers);
         break;
     case SessionEventKind::Joined:
-        messageLog.add("", text(481), 1);
+        messageLog.add("", text(481), ChatKind::Notice);
         state = kLoginForm;
         mAudio.play(kMoveSound);
         break;
@@ -568,8 +568,8 @@ void LoginInterface::tick(float dt)
         tickAccumulator -= 24000;
         messageLog.tick();
         tickLoginWait();
-        if (tickExitCountdown(exitCountdown,
-                              [this](int n) { messageLog.add("", replaceNumber(text(kExitCountdownText), n), 1); }))
+        if (tickExitCountdown(exitCountdown, [this](int n)
+                              { messageLog.add("", replaceNumber(text(kExitCountdownText), n), ChatKind::Notice); }))
         {
             mQuit = true;
         }

@@ -57,8 +57,10 @@ struct MoveRequirements;
 struct QuestHero;
 struct QuestProgressLine;
 struct RenderView;
+struct RivaruVadiviAction;
 struct SocialContext;
 struct TradeContext;
+class UiCanvas;
 struct UiMouse;
 
 /// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
@@ -742,8 +744,20 @@ private:
     bool modalBoxOpen() const;
     bool handleEventTimerMouse(UiMouse& mouse);
     void handleArcherAction(const RivaruVadiviAction& action);
-    /// The bag's event items the archer window counts.
-    RivaruVadiviState::Owned archerOwned() const;
+    /// The archer window: open (any page), on its code page, closed with its typed code wiped.
+    bool archerWindowOpen() const;
+    bool archerCodeEntryOpen() const;
+    void clearArcherWindow();
+    /// The event menu: open (either kind), closed without a word to the server.
+    bool eventMenuOpen() const;
+    void closeEventMenu();
+    /// The event message box: shown at all, showing a text, showing its score table (an Enter closes the table and
+    /// goes no further, where the list and the entry boxes hand their Enter on to the chat line).
+    bool eventBoxShown() const;
+    bool eventTextShown() const;
+    bool eventTableShown() const;
+    /// The event's countdown line and, on the castle maps, its clock.
+    void prepareEventClock(UiCanvas& canvas);
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
 

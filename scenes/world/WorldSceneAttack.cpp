@@ -308,7 +308,7 @@ bool WorldScene::checkAmmunition()
     {
         return true;
     }
-    chatWindow.addMessage({}, services.gameData.text(kNoAmmunitionText), ChatSystem);
+    chatWindow.addMessage({}, services.gameData.text(kNoAmmunitionText), ChatKind::System);
     if ((character.classCode & 7) != 2 || inventory.waiting)
     {
         return false;
@@ -334,7 +334,7 @@ bool WorldScene::checkAmmunition()
     if (const std::optional<std::int32_t> hand = emptyHand(bowLeft, crossbowRight, right, left))
     {
         inventory.equipFromBag(*found, *hand, services.session);
-        chatWindow.addMessage({}, services.gameData.text(kAmmunitionTakenText), ChatNotice);
+        chatWindow.addMessage({}, services.gameData.text(kAmmunitionTakenText), ChatKind::Notice);
     }
     return false;
 }

@@ -72,14 +72,14 @@ void WorldScene::submitChatLine(const OutgoingChat& line)
         const std::string target = utf8ToCodePage(line.whisperTarget);
         if (!chatLine->recentWhisperers.mayWhisper(heroLevel(), target))
         {
-            chatWindow.addMessage({}, services.gameData.text(kWhisperRefusedText), ChatNotice);
+            chatWindow.addMessage({}, services.gameData.text(kWhisperRefusedText), ChatKind::Notice);
             return;
         }
         if (!hasPublisherWord(character.name))
         {
             services.session.whisper(target, text);
         }
-        chatWindow.addMessage(heroDisplayName, codePageToUtf8(text), ChatWhisper);
+        chatWindow.addMessage(heroDisplayName, codePageToUtf8(text), ChatKind::Whisper);
         return;
     }
 
@@ -92,12 +92,12 @@ void WorldScene::sendChatLine(const std::string& line)
     // A held-back line says so: gone without a word, the player takes it for sent.
     if (chatLine->floodGuard > kFloodHoldTicks)
     {
-        chatWindow.addMessage({}, std::string(kChatLineTooSoon), ChatSystem);
+        chatWindow.addMessage({}, std::string(kChatLineTooSoon), ChatKind::System);
         return;
     }
     if (chatLine->floodGuard > 0 && line == chatLine->lastLine)
     {
-        chatWindow.addMessage({}, std::string(kChatLineRepeated), ChatSystem);
+        chatWindow.addMessage({}, std::string(kChatLineRepeated), ChatKind::System);
         return;
     }
     chatLine->lastLine = line;
@@ -141,13 +141,13 @@ bool WorldScene::chatCommand(const std::string& line)
         if (startsWithText(kRefusalOnCommand))
         {
             chatLine->whisperRefusal = true;
-            chatWindow.addMessage({}, services.gameData.text(kRefusalOnText), ChatNotice);
+            chatWindow.addMessage({}, services.gameData.text(kRefusalOnText), ChatKind::Notice);
             return false;
         }
         if (startsWithText(kRefusalOffCommand))
         {
             chatLine->whisperRefusal = false;
-            chatWindow.addMessage({}, services.gameData.text(kRefusalOffText), ChatNotice);
+            chatWindow.addMessage({}, services.gameData.text(kRefusalOffText), ChatKind::Notice);
             return false;
         }
     }
@@ -164,7 +164,7 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
         std::string text = codePageToUtf8(event.chatText);
         if (text.starts_with('~') || text.starts_with('@'))
         {
-            const int kind = text.front() == '~' ? ChatParty : ChatGuild;
+            const ChatKind kind = text.front() == '~' ? ChatKind::Party : ChatKind::Guild;
             text.erase(0, text.size() > 1 && text[1] == '>' ? 2 : 1);
             chatWindow.addMessage(name, std::move(text), kind);
             return;
@@ -185,7 +185,7 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
         }
         if (!balloonOnly || shown)
         {
-            chatWindow.addMessage(name, std::move(text), ChatNormal);
+            chatWindow.addMessage(name, std::move(text), ChatKind::Normal);
         }
         return;
     }
@@ -199,10 +199,10 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
         {
             services.audio.play(kWhisperSound);
         }
-        chatWindow.addMessage(codePageToUtf8(event.chatName), codePageToUtf8(event.chatText), ChatWhisper);
+        chatWindow.addMessage(codePageToUtf8(event.chatName), codePageToUtf8(event.chatText), ChatKind::Whisper);
         return;
     case SessionEventKind::WhisperFailed:
-        chatWindow.addMessage({}, services.gameData.text(kWhisperFailedText), ChatSystem);
+        chatWindow.addMessage({}, services.gameData.text(kWhisperFailedText), ChatKind::System);
         return;
     case SessionEventKind::Notice:
     {
@@ -213,7 +213,7 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
             noticeBoard.add(std::move(text), true);
             return;
         case 1:
-            chatWindow.addMessage({}, std::move(text), ChatNotice);
+            chatWindow.addMessage({}, std::move(text), ChatKind::Notice);
             return;
         case 2:
             noticeBoard.add(fillFirstPlaceholder(services.gameData.text(kGuildNoticeText), text), false);
@@ -223,7 +223,7 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
             chatWindow.addMessage({},
                                   fillFirstPlaceholder(services.gameData.text(kExperienceText),
                                                        std::to_string(readNoticeNumber(event.noticeText))),
-                                  ChatNotice);
+                                  ChatKind::Notice);
             return;
         default:
             return;
@@ -239,14 +239,14 @@ void WorldScene::screenshotTaken(const std::string& fileName)
     chatWindow.addMessage({},
                           services.gameData.formatText(kScreenshotText, fileName) + " [" +
                               services.session.serverName() + " / " + heroDisplayName + "]",
-                          ChatNotice);
+                          ChatKind::Notice);
 }
 
 void WorldScene::screenshotFailed(const std::string& /*fileName*/, const std::string& reason)
 {
     // No game text says this; the player learns that the picture is missing, and why. The name of a picture that
     // does not exist would only push the reason past the message's two chat lines.
-    chatWindow.addMessage({}, "Screenshot not saved: " + reason, ChatNotice);
+    chatWindow.addMessage({}, "Screenshot not saved: " + reason, ChatKind::Notice);
 }
 
 bool WorldScene::isChatKey(int key)

@@ -204,7 +204,7 @@ void WorldScene::onKillReward(const ExperienceRecord& reward)
     if (experience > 0)
     {
         chatWindow.addMessage({}, withNumber(std::string(services.gameData.text(kExperienceText)), experience),
-                              ChatNotice);
+                              ChatKind::Notice);
     }
 }
 

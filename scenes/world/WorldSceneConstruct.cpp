@@ -10,6 +10,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCamera.hpp"
 #include "scenes/world/WorldSceneCharacterInfo.hpp"
@@ -17,6 +18,7 @@
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -93,7 +95,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
       socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
-      leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache), archerWindow(services.textureCache),
+      leaving(std::make_unique<LeaveState>()), eventWindows(std::make_unique<EventWindowState>(services.textureCache)),
+      archerWindow(std::make_unique<ArcherWindowState>(services.textureCache)),
       cornerWindows(std::make_unique<CornerWindowState>()), acceptBox(services.textureCache, services.gameData),
       fireworks(services.textureCache), statusMarkers(services.textureCache),
       eventMonsters(services.modelLibrary, services.textureCache),
@@ -163,7 +166,7 @@ WorldScene::WorldScene(SceneServices& sceneServices, const CharacterListEntry& c
     // 27. The chat log starts with blank lines.
     for (int i = 0; i < kBlankChatLines; ++i)
     {
-        chatWindow.addMessage({}, {}, ChatWhisper); // the kind no view hides
+        chatWindow.addMessage({}, {}, ChatKind::Whisper); // the kind no view hides
     }
 }
 

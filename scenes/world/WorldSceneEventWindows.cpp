@@ -12,8 +12,10 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 
@@ -50,6 +52,13 @@ void restartOrderPacing(std::int32_t& counter, std::int32_t& delay)
     delay = 6;
 }
 
+/// The bag's event items the archer window counts.
+RivaruVadiviState::Owned archerOwnedBy(const WorldSceneState& scene)
+{
+    return archerOwned(scene.inventory.inventory,
+                       [&scene](int type, int level) { return scene.itemPrices.stackValue(type, level); });
+}
+
 } // namespace
 
 // >> Queries
@@ -59,17 +68,56 @@ bool WorldScene::modalBoxOpen() const
            itemMessageBox.mode != 0 || socialBoxes.isShown() || (chaosMix.isOpen && chaosMix.dialog != 0);
 }
 
-RivaruVadiviState::Owned WorldScene::archerOwned() const
+bool WorldScene::archerWindowOpen() const
 {
-    return zq::archerOwned(inventory.inventory,
-                           [this](int type, int level) { return itemPrices.stackValue(type, level); });
+    return archerWindow->window.state.mode != 0;
+}
+
+bool WorldScene::archerCodeEntryOpen() const
+{
+    return archerWindow->window.state.mode == kArcherCodeEntry;
+}
+
+void WorldScene::clearArcherWindow()
+{
+    archerWindow->window.clearInput();
+}
+
+bool WorldScene::eventMenuOpen() const
+{
+    return eventWindows->windows.menu.mode != 0;
+}
+
+void WorldScene::closeEventMenu()
+{
+    eventWindows->windows.menu.mode = 0;
+}
+
+bool WorldScene::eventBoxShown() const
+{
+    return eventWindows->windows.dialog.box.mode != EventMessageBox::kClosed;
+}
+
+bool WorldScene::eventTextShown() const
+{
+    return eventWindows->windows.dialog.box.mode == EventMessageBox::kText;
+}
+
+bool WorldScene::eventTableShown() const
+{
+    return eventWindows->windows.dialog.box.mode == EventMessageBox::kTable;
+}
+
+void WorldScene::prepareEventClock(UiCanvas& canvas)
+{
+    eventWindows->windows.clock.prepare(canvas, services.gameData, sceneTime, inEventCastle());
 }
 
 void WorldScene::showEventText(int textId)
 {
     if (textId >= 0)
     {
-        eventWindows.dialog.box.showText(services.gameData.text(textId), modalBoxOpen());
+        eventWindows->windows.dialog.box.showText(services.gameData.text(textId), modalBoxOpen());
     }
 }
 
@@ -133,7 +181,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     if (isArcherMessage(notice))
     {
         const ArcherOutcome outcome =
-            applyArcherMessage(archerWindow, eventWindows, notice, session, gameData, modalBoxOpen());
+            applyArcherMessage(archerWindow->window, eventWindows->windows, notice, session, gameData, modalBoxOpen());
         if (outcome.closeNpcWindow)
         {
             closeNpcWindow();
@@ -150,13 +198,13 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
 
     // The clock keeps its own copy of the castle values: start it from the scene's, which a death may have reset.
-    EventClock& clock = eventWindows.clock;
+    EventClock& clock = eventWindows->windows.clock;
     clock.state = eventMaps->edgeState[0];
     clock.secondsLeft = eventMaps->edgeState[1];
     clock.countA = eventMaps->edgeState[2];
     clock.countB = eventMaps->edgeState[3];
     const EventNoticeOutcome outcome =
-        eventWindows.onEvent(notice, gameData, sceneTime, modalBoxOpen(), session, audio);
+        eventWindows->windows.onEvent(notice, gameData, sceneTime, modalBoxOpen(), session, audio);
     eventMaps->edgeState = {clock.state, clock.secondsLeft, clock.countA, clock.countB};
     if (outcome.closeInventory)
     {
@@ -164,7 +212,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
     if (outcome.clearArcherText)
     {
-        archerWindow.clearInput();
+        archerWindow->window.clearInput();
     }
     if (outcome.eventStarted)
     {
@@ -200,7 +248,8 @@ bool WorldScene::handleEventMessageBox(UiMouse& mouse, const Input& input)
 {
     const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
     EventMessageBoxResult result;
-    if (!eventWindows.handleBox(mouse, enter, input.pressed[keys::kEscape], modalBoxOpen(), services.audio, result))
+    if (!eventWindows->windows.handleBox(mouse, enter, input.pressed[keys::kEscape], modalBoxOpen(), services.audio,
+                                         result))
     {
         return false;
     }
@@ -213,7 +262,8 @@ bool WorldScene::handleEventMessageBox(UiMouse& mouse, const Input& input)
             mouseLatches.left = true;
         }
         // Enter that closed a list or an entry box also opens (or sends) the chat line.
-        if (result.closedByKeyInListOrEntry && !guildWindow.dialogOpen && archerWindow.state.mode != kArcherTextMode)
+        if (result.closedByKeyInListOrEntry && !guildWindow.dialogOpen &&
+            archerWindow->window.state.mode != kArcherTextMode)
         {
             if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
             {
@@ -249,12 +299,12 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
     Audio& audio = services.audio;
     const bool timerUsed = handleEventTimerMouse(mouse);
 
-    if (eventWindows.menu.mode != 0 && !inventory.isOpen)
+    if (eventWindows->windows.menu.mode != 0 && !inventory.isOpen)
     {
-        eventWindows.menu.mode = 0;
+        eventWindows->windows.menu.mode = 0;
     }
-    const EventMenuOutcome menu = eventWindows.handleMenu(mouse, eventMenuContext(*this, heroLevel()), gameData,
-                                                          modalBoxOpen(), services.session, audio);
+    const EventMenuOutcome menu = eventWindows->windows.handleMenu(mouse, eventMenuContext(*this, heroLevel()),
+                                                                   gameData, modalBoxOpen(), services.session, audio);
     if (menu.closeInventory)
     {
         inventory.close();
@@ -262,8 +312,8 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
 
     const bool pending = mouse.clicked;
     bool archerUsed = false;
-    const RivaruVadiviAction action =
-        archerWindow.handleMouse(mouse, input, mouse.y >= kInterfaceBarTop, archerOwned(), gameData, audio, archerUsed);
+    const RivaruVadiviAction action = archerWindow->window.handleMouse(
+        mouse, input, mouse.y >= kInterfaceBarTop, archerOwnedBy(*this), gameData, audio, archerUsed);
     handleArcherAction(action);
     if (pending && !mouse.clicked)
     {
@@ -274,8 +324,8 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
 
 void WorldScene::handleArcherAction(const RivaruVadiviAction& action)
 {
-    const ArcherOutcome outcome =
-        runArcherAction(action, eventWindows, services.gameData, modalBoxOpen(), services.session, services.audio);
+    const ArcherOutcome outcome = runArcherAction(action, eventWindows->windows, services.gameData, modalBoxOpen(),
+                                                  services.session, services.audio);
     if (outcome.closeInventory)
     {
         inventory.close();
@@ -290,20 +340,20 @@ void WorldScene::handleArcherAction(const RivaruVadiviAction& action)
 void WorldScene::openEventWindow(bool firstKind)
 {
     closeNpcWindow();
-    archerWindow.clearInput();
+    archerWindow->window.clearInput();
     characterWindow.open = false;
     closeSocialWindows();
     inventory.open(services.audio, false);
-    eventWindows.openMenu(firstKind ? 1 : 2, services.audio);
+    eventWindows->windows.openMenu(firstKind ? 1 : 2, services.audio);
 }
 
 void WorldScene::closeEventWindows(double /*time*/)
 {
     Audio& audio = services.audio;
-    if (eventWindows.menu.mode != 0)
+    if (eventWindows->windows.menu.mode != 0)
     {
         services.session.closeNpcDialog();
-        eventWindows.menu.mode = 0;
+        eventWindows->windows.menu.mode = 0;
         inventory.close();
         audio.play(kClickSound);
         audio.play(kWindowSound);
@@ -311,9 +361,9 @@ void WorldScene::closeEventWindows(double /*time*/)
         leftHeldOnWorld = false;
         mouseLatches.left = true;
     }
-    if (archerWindow.state.mode != 0)
+    if (archerWindow->window.state.mode != 0)
     {
-        archerWindow.clearInput();
+        archerWindow->window.clearInput();
         inventory.close();
         characterWindow.open = false;
         services.session.closeNpcDialog();
@@ -325,9 +375,9 @@ void WorldScene::closeEventWindows(double /*time*/)
 
 void WorldScene::closeEventWindowOnEvent()
 {
-    if (eventWindows.menu.mode != 0)
+    if (eventWindows->windows.menu.mode != 0)
     {
-        eventWindows.menu.mode = 0;
+        eventWindows->windows.menu.mode = 0;
         inventory.close();
     }
 }
@@ -340,7 +390,7 @@ void WorldScene::eventMapTick()
         return;
     }
     // The clock shows the castle values; a death on a castle map may have reset them since the last message.
-    EventClock& clock = eventWindows.clock;
+    EventClock& clock = eventWindows->windows.clock;
     clock.state = eventMaps->edgeState[0];
     clock.secondsLeft = eventMaps->edgeState[1];
     clock.countA = eventMaps->edgeState[2];
@@ -381,9 +431,9 @@ void WorldScene::eventMapTick()
 void WorldScene::prepareEventWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
-    eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule,
-                              eventMenuContext(*this, heroLevel()));
-    archerWindow.prepare(canvas, mouse, archerOwned(), services.gameData, sceneTime);
+    eventWindows->windows.menu.prepare(canvas, mouse, services.gameData, eventWindows->windows.schedule,
+                                       eventMenuContext(*this, heroLevel()));
+    archerWindow->window.prepare(canvas, mouse, archerOwnedBy(*this), services.gameData, sceneTime);
 }
 
 void WorldScene::prepareArcherItems(float clockMs)
@@ -391,13 +441,13 @@ void WorldScene::prepareArcherItems(float clockMs)
     UiMouse mouse;
     mouse.x = interfaceMouseX;
     mouse.y = interfaceMouseY;
-    archerWindow.prepareItems(services.modelRenderer, services.bodyRenderer, inventory, mouse, clockMs);
+    archerWindow->window.prepareItems(services.modelRenderer, services.bodyRenderer, inventory, mouse, clockMs);
 }
 
 void WorldScene::prepareEventOverlay(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
-    archerWindow.prepareOverlay(services.uiCanvas, mouse, inventory);
-    eventWindows.dialog.prepare(services.uiCanvas, mouse, services.gameData, character.name);
+    archerWindow->window.prepareOverlay(services.uiCanvas, mouse, inventory);
+    eventWindows->windows.dialog.prepare(services.uiCanvas, mouse, services.gameData, character.name);
 }
 
 } // namespace zq

@@ -311,7 +311,7 @@ void WorldScene::showConnectionLost(const std::string& line, const std::string& 
         return;
     }
     connectionRearmed = false;
-    chatWindow.addMessage({}, line, ChatNotice);
+    chatWindow.addMessage({}, line, ChatKind::Notice);
     messageBox.show({box}, 0xFFFFFFFFu, true);
     connectionLost = true;
 }
@@ -453,7 +453,7 @@ void WorldScene::handleTeleport(const TeleportRecord& record)
                 if (info.mapNumber == record.map)
                 {
                     // The client information's names are already UTF-8.
-                    chatWindow.addMessage({}, info.name + services.gameData.text(kMapNameText), ChatNotice);
+                    chatWindow.addMessage({}, info.name + services.gameData.text(kMapNameText), ChatKind::Notice);
                 }
             }
         }

@@ -14,6 +14,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -77,7 +78,7 @@ std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const WorldSceneState& 
     {
         bytes = s.chaosMix.box.slotBytes(*mixSlot);
     }
-    else if (const std::optional<int> archerItem = s.archerWindow.itemTypeAt(mouse))
+    else if (const std::optional<int> archerItem = s.archerWindow->window.itemTypeAt(mouse))
     {
         return archerItem;
     }
@@ -164,7 +165,7 @@ void WorldScene::handleItemEvent(const SessionEvent& event)
                     {},
                     moneyText(std::int64_t{total} - inventory.money, services.gameData.text(kTextMoneyName)) + " " +
                         services.gameData.text(kTextObtained),
-                    ChatNotice);
+                    ChatKind::Notice);
             }
             inventory.money = total;
             audio.play(kGetItemSound, 1.0f);
@@ -179,7 +180,7 @@ void WorldScene::handleItemEvent(const SessionEvent& event)
         chatWindow.addMessage({},
                               itemDisplayName(type, itemLevelOf(bytes), inventory.tables) + " " +
                                   services.gameData.text(kTextObtained),
-                              ChatNotice);
+                              ChatKind::Notice);
         audio.play(isGemSoundType(type) ? kGemSound : kGetItemSound, 1.0f);
         break;
     }
@@ -320,7 +321,7 @@ void WorldScene::pickUpItem(std::uint16_t id)
         }
         return;
     }
-    chatWindow.addMessage({}, services.gameData.text(kTextNoRoom), ChatNotice);
+    chatWindow.addMessage({}, services.gameData.text(kTextNoRoom), ChatKind::Notice);
     groundItems.bounce(id, world->heightAt(item->position.x, item->position.y));
 }
 
@@ -370,11 +371,11 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     // 2. What the inventory has to say.
     for (const std::int32_t text : inventory.takeMessages())
     {
-        chatWindow.addMessage({}, services.gameData.text(text), ChatSystem);
+        chatWindow.addMessage({}, services.gameData.text(text), ChatKind::System);
     }
     for (std::string& note : inventory.takeNotes())
     {
-        chatWindow.addMessage({}, std::move(note), ChatSystem);
+        chatWindow.addMessage({}, std::move(note), ChatKind::System);
     }
     if (inventory.returnSoundPending)
     {
@@ -383,7 +384,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 3. Only in the world, without the event box and while the hero lives.
-    if (!world || eventWindows.dialog.box.mode != EventMessageBox::kClosed || heroDeathState != 0)
+    if (!world || eventBoxShown() || heroDeathState != 0)
     {
         return;
     }
@@ -409,7 +410,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 6. Q, W and E use their slot; with Ctrl the item under the mouse is set to the slot first.
-    const bool eventWindowOpen = eventWindows.menu.mode != 0 || archerWindow.state.mode != 0;
+    const bool eventWindowOpen = eventMenuOpen() || archerWindowOpen();
     for (int key = 0; key < 3; ++key)
     {
         const std::size_t code = kQuickUseKeys[static_cast<std::size_t>(key)];
@@ -426,7 +427,8 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
             const std::optional<int> type = itemTypeAtMouse(mouse, *this, questHero(), !hudHidden());
             if (type && !inventory.setQuickUseItem(key, *type))
             {
-                chatWindow.addMessage({}, std::string(kItemKeyRefused[static_cast<std::size_t>(key)]), ChatSystem);
+                chatWindow.addMessage({}, std::string(kItemKeyRefused[static_cast<std::size_t>(key)]),
+                                      ChatKind::System);
                 continue;
             }
         }
@@ -562,7 +564,7 @@ bool WorldScene::quickMoveFromBox(const UiMouse& mouse)
     const int use = item->useKind(*definition, inventory.heroStats);
     if (use == 0 && box != Box::ChaosMix)
     {
-        chatWindow.addMessage({}, services.gameData.text(kTextNotNow), ChatSystem);
+        chatWindow.addMessage({}, services.gameData.text(kTextNotNow), ChatKind::System);
         return true;
     }
     if (use == 1 || use == 2)

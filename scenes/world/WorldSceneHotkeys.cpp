@@ -63,14 +63,13 @@ bool WorldScene::textEntryActive() const
 
 bool WorldScene::sideWindowOpen() const
 {
-    return inventory.isOpen || characterWindow.open || guildWindow.open || partyWindow.open ||
-           archerWindow.state.mode != 0 || guildWindow.dialogOpen || eventWindows.menu.mode != 0 ||
-           questWindows.dialog.open || questWindows.list.open;
+    return inventory.isOpen || characterWindow.open || guildWindow.open || partyWindow.open || archerWindowOpen() ||
+           guildWindow.dialogOpen || eventMenuOpen() || questWindows.dialog.open || questWindows.list.open;
 }
 
 bool WorldScene::blockingWindowOpen() const
 {
-    return tradeWindow.isOpen || guildWindow.dialogOpen || archerWindow.state.mode != 0 || acceptBox.isOpen;
+    return tradeWindow.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
 }
 
 std::array<bool, 8> WorldScene::openInteractionWindows() const
@@ -78,9 +77,9 @@ std::array<bool, 8> WorldScene::openInteractionWindows() const
     return {tradeWindow.isOpen,
             npcWindow.mode() == kVaultMode,
             chaosMix.isOpen,
-            archerWindow.state.mode != 0,
+            archerWindowOpen(),
             npcWindow.mode() == kShopMode,
-            eventWindows.menu.mode != 0,
+            eventMenuOpen(),
             questWindows.dialog.open,
             acceptBox.isOpen};
 }
@@ -381,7 +380,7 @@ void WorldScene::closeNpcLinkedWindows()
         npcWindow.close();
     }
     inventory.repairMode = false;
-    eventWindows.menu.mode = 0;
+    closeEventMenu();
     acceptBox.close();
     inventory.otherWindow = 0;
     orderCounter = 0;

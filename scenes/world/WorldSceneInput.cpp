@@ -30,9 +30,6 @@ namespace
 {
 
 constexpr int kInventoryButton = 3;
-/// The event box's score table: an Enter closes it and goes no further, where the list and the entry boxes hand
-/// their Enter on to the chat line.
-constexpr int kEventTableMode = 3;
 constexpr int kMixGroupChoice = 1;      // the mix window's first dialog
 constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing below reaches the world
 constexpr float kRayStep = 20.0f;
@@ -286,7 +283,7 @@ struct WorldScene::InputRows
     static bool escapeAndChatLine(WorldScene& s, InputRoute& r)
     {
         const bool chatTakesKeys = r.mapLoaded && !s.guildTextEntryActive();
-        const bool enterToggles = chatTakesKeys && s.eventWindows.dialog.box.mode != kEventTableMode;
+        const bool enterToggles = chatTakesKeys && !s.eventTableShown();
         const bool typing = chatTakesKeys && (!r.enter || enterToggles);
         bool escaped = false;
         r.input.walkPieces(
@@ -410,8 +407,8 @@ struct WorldScene::InputRows
     // What the inventory needs to know of the other windows.
     static bool inventoryViewOfWindows(WorldScene& s, InputRoute&)
     {
-        s.inventory.otherWindow = s.archerWindow.state.mode != 0 ? 3 : s.chaosMix.isOpen ? 4 : s.npcWindow.mode();
-        s.inventory.archerOpen = s.archerWindow.state.mode != 0;
+        s.inventory.otherWindow = s.archerWindowOpen() ? 3 : s.chaosMix.isOpen ? 4 : s.npcWindow.mode();
+        s.inventory.archerOpen = s.archerWindowOpen();
         s.inventory.vaultLocked = s.npcWindow.mode() == kVaultMode && s.npcWindow.locked && !s.npcWindow.unlocked;
         s.inventory.chaosMixing = s.chaosMix.isMixing();
         // While the hero fades out for a teleport, nothing is taken off and no scroll is read.
@@ -581,8 +578,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // The letters of a frame with the Enter that opens or sends the chat line are no hot keys: a typed burst comes
     // here typed apart, each Enter alone, so this holds for a frame with no strokes to cut it by.
     const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
-    chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() &&
-                                         eventWindows.dialog.box.mode != kEventTableMode);
+    chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() && !eventTableShown());
 
     // 4. The toggle keys.
     if (mapLoaded)

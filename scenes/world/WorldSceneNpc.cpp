@@ -136,7 +136,7 @@ void WorldScene::handleNpcEvent(const SessionEvent& event)
         if (std::optional<std::string> line =
                 applyNpcEvent(npc, talkedNpcType, npcWindow, inventory, services.session, services.audio).moneyLine)
         {
-            chatWindow.addMessage({}, std::move(*line), ChatNotice);
+            chatWindow.addMessage({}, std::move(*line), ChatKind::Notice);
         }
         break;
     case NpcEventKind::VaultClosed:
@@ -201,8 +201,7 @@ void WorldScene::toggleRepairMode(const Input& input)
         return;
     }
     const bool fieldRepair = npcWindow.mode() == 0 && inventory.isOpen && heroLevel() >= kRepairLevel &&
-                             !tradeWindow.isOpen && !chaosMix.isOpen && eventWindows.menu.mode == 0 &&
-                             !acceptBox.isOpen;
+                             !tradeWindow.isOpen && !chaosMix.isOpen && !eventMenuOpen() && !acceptBox.isOpen;
     if (shop || fieldRepair)
     {
         inventory.repairMode = !inventory.repairMode;

@@ -164,7 +164,7 @@ void WorldScene::announceCompletedKills()
         if (entry.active)
         {
             const std::string text = killTableText(texts, kAllTargetsDownText);
-            chatWindow.addMessage({}, codePageToUtf8(text), ChatNotice);
+            chatWindow.addMessage({}, codePageToUtf8(text), ChatKind::Notice);
             continue;
         }
         const QuestKillEntry* kill = killQuests->table.find(quest);
@@ -178,7 +178,7 @@ void WorldScene::announceCompletedKills()
         const std::vector<std::string_view> names(
             static_cast<std::size_t>(std::count(format.begin(), format.end(), '%')),
             services.gameData.npcName(kill->shownNumber));
-        chatWindow.addMessage({}, formatStrings(format, names), ChatNotice);
+        chatWindow.addMessage({}, formatStrings(format, names), ChatKind::Notice);
     }
 }
 

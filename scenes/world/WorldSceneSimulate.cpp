@@ -58,7 +58,7 @@ void WorldScene::simulate(float dt)
                               [this](int n)
                               {
                                   leaving->countdownLine = replaceNumber(services.gameData.text(kExitCountdownText), n);
-                                  chatWindow.addMessage({}, leaving->countdownLine, ChatNotice);
+                                  chatWindow.addMessage({}, leaving->countdownLine, ChatKind::Notice);
                               }))
         {
             quitFlag = true;

@@ -103,7 +103,7 @@ void WorldScene::notEnoughMana()
     // Items cannot be used while the vault is open or a trade runs: the quick-use keys refuse then too.
     if (inventory.otherWindow == kVaultMode || inventory.trading)
     {
-        chatWindow.addMessage("", services.gameData.text(kTextNotNow), ChatSystem);
+        chatWindow.addMessage("", services.gameData.text(kTextNotNow), ChatKind::System);
         return;
     }
     inventory.useHotkeyItem(kManaPotionKey, services.session, services.audio);

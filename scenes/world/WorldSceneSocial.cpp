@@ -91,11 +91,11 @@ void WorldScene::applySocialResults()
     const GameData& data = services.gameData;
     for (const std::int32_t text : socialFlows->trade.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), ChatSystem);
+        chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
     for (const std::int32_t text : socialFlows->windows.takeMessages())
     {
-        chatWindow.addMessage({}, data.text(text), ChatSystem);
+        chatWindow.addMessage({}, data.text(text), ChatKind::System);
     }
     if (socialFlows->trade.takeCloseSocialWindows())
     {
@@ -125,7 +125,7 @@ bool WorldScene::socialCommand(const std::string& text)
     {
         return false;
     }
-    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatNotice); };
+    const auto notice = [&](int id) { chatWindow.addMessage({}, data.text(id), ChatKind::Notice); };
     if (kind == TradeCommand && heroLevel() < kTradeLevel)
     {
         notice(kTradeLevelText);
@@ -162,7 +162,7 @@ bool WorldScene::socialCommand(const std::string& text)
     if (!partner)
     {
         // Nothing is sent: the player learns why rather than wait for an answer that never comes.
-        chatWindow.addMessage({}, std::string(kNobodyToAsk), ChatNotice);
+        chatWindow.addMessage({}, std::string(kNobodyToAsk), ChatKind::Notice);
         return true;
     }
 
@@ -186,7 +186,7 @@ bool WorldScene::socialCommand(const std::string& text)
         break;
     }
     applySocialResults();
-    chatWindow.addMessage({}, data.formatText(told, displayNameOf(*partner)), ChatNotice);
+    chatWindow.addMessage({}, data.formatText(told, displayNameOf(*partner)), ChatKind::Notice);
     return true;
 }
 
@@ -451,7 +451,7 @@ void WorldScene::togglePartyWindow(bool byKey)
 
 void WorldScene::socialWindowKeys(const Input& input)
 {
-    if (tradeWindow.isOpen || guildWindow.dialogOpen || archerWindow.state.mode != 0 || acceptBox.isOpen)
+    if (tradeWindow.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen)
     {
         return;
     }
@@ -492,12 +492,12 @@ void WorldScene::closeLastEntryWindows()
         TradeContext context = tradeContext();
         socialFlows->trade.end(0, context);
     }
-    const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventWindows.menu.mode != 0 ||
-                         archerWindow.state.mode != 0 || questWindows.dialog.open || acceptBox.isOpen;
+    const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventMenuOpen() || archerWindowOpen() ||
+                         questWindows.dialog.open || acceptBox.isOpen;
     npcWindow.close();
     chaosMix.close();
-    eventWindows.menu.mode = 0;
-    archerWindow.clearInput();
+    closeEventMenu();
+    clearArcherWindow();
     questWindows.dialog.open = false;
     acceptBox.close();
     guildWindow.closeDialog();

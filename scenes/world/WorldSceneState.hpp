@@ -41,7 +41,6 @@
 #include "windows/AcceptBox.hpp"
 #include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
-#include "windows/EventWindows.hpp"
 #include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
 #include "windows/InventoryWindow.hpp"
@@ -49,7 +48,6 @@
 #include "windows/NpcWindow.hpp"
 #include "windows/PartyWindow.hpp"
 #include "windows/QuestWindows.hpp"
-#include "windows/RivaruVadiviWindow.hpp"
 #include "windows/SocialBoxes.hpp"
 #include "windows/TradeWindow.hpp"
 #include "world/AmbientCreatures.hpp"
@@ -376,8 +374,12 @@ struct WorldSceneState
     mutable std::string titleText;
     mutable WindowTitleInfo titleValues;
     // 30-31. The event windows; their schedule holds the event level ranges.
-    EventWindows eventWindows;
-    RivaruVadiviWindow archerWindow;
+    /// The event menu, message box, schedule and clock (WorldSceneEventWindowState.hpp).
+    struct EventWindowState;
+    std::unique_ptr<EventWindowState> eventWindows;
+    /// The archer event's window (WorldSceneArcherWindow.hpp).
+    struct ArcherWindowState;
+    std::unique_ptr<ArcherWindowState> archerWindow;
     /// The move list and the event timer at the top left (WorldSceneCornerWindows.hpp).
     struct CornerWindowState;
     std::unique_ptr<CornerWindowState> cornerWindows;

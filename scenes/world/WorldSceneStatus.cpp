@@ -162,7 +162,7 @@ void WorldScene::pkLevelEvent(const ServerNotice& notice)
     if (level >= 2 && level <= 6)
     {
         chatWindow.addMessage(std::move(name), services.gameData.text(kFirstStatusLevelText + level - 2),
-                              level >= 4 ? ChatSystem : ChatNotice);
+                              level >= 4 ? ChatKind::System : ChatKind::Notice);
     }
 }
 
@@ -253,7 +253,7 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
         const int result = notice.byteA;
         if (result <= 6)
         {
-            chatWindow.addMessage({}, data.text(kFirstWarResultText + result), ChatSystem);
+            chatWindow.addMessage({}, data.text(kFirstWarResultText + result), ChatKind::System);
         }
         if (result != 1 && !board.active)
         {
@@ -494,13 +494,13 @@ void WorldScene::requestLogout(int item)
     if (const std::string failed = saveMacros(); !failed.empty())
     {
         const std::string line = "Chat macros not saved: " + failed;
-        chatWindow.addMessage({}, line, ChatNotice);
+        chatWindow.addMessage({}, line, ChatKind::Notice);
         // The countdown's lines push it out of the chat within two seconds; the centred notices keep it in view.
         noticeBoard.add(line, false);
     }
     if (chaosMix.isOpen)
     {
-        chatWindow.addMessage({}, services.gameData.text(kCloseMixFirstText), ChatSystem);
+        chatWindow.addMessage({}, services.gameData.text(kCloseMixFirstText), ChatKind::System);
         return;
     }
     switch (item)

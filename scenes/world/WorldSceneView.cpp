@@ -230,19 +230,19 @@ float WorldScene::viewWidth() const
 {
     if (inventory.isOpen)
     {
-        const bool second = characterWindow.open || npcWindow.mode() != 0 || tradeWindow.isOpen ||
-                            eventWindows.menu.mode != 0 || chaosMix.isOpen;
+        const bool second =
+            characterWindow.open || npcWindow.mode() != 0 || tradeWindow.isOpen || eventMenuOpen() || chaosMix.isOpen;
         return second ? 260.0f : 450.0f;
     }
     const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindow.open ||
-                      guildWindow.open || guildWindow.dialogOpen || archerWindow.state.mode != 0 || acceptBox.isOpen;
+                      guildWindow.open || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
     return side ? 450.0f : 640.0f;
 }
 
 bool WorldScene::twoPanelsOpen() const
 {
-    return inventory.isOpen && (characterWindow.open || tradeWindow.isOpen || npcWindow.mode() != 0 ||
-                                chaosMix.isOpen || eventWindows.menu.mode != 0);
+    return inventory.isOpen &&
+           (characterWindow.open || tradeWindow.isOpen || npcWindow.mode() != 0 || chaosMix.isOpen || eventMenuOpen());
 }
 
 bool WorldScene::hudHidden() const

@@ -65,13 +65,13 @@ TEST(MapCreatures, StormMapFillsFlyersOneATickThenSpiritsWithChains)
     {
         rig.tick();
         ASSERT_EQ(rig.activeFlying(), expected);
-        EXPECT_EQ(rig.creatures.flying[static_cast<std::size_t>(expected - 1)].kind, 1);
+        EXPECT_EQ(rig.creatures.flying[static_cast<std::size_t>(expected - 1)].kind, MapCreatureKind::Flyer);
         EXPECT_TRUE(rig.beams.empty());
     }
     // The spirits do not end the step: both come in the same tick, each dragging a chain.
     rig.tick();
-    EXPECT_EQ(rig.creatures.flying[3].kind, 2);
-    EXPECT_EQ(rig.creatures.flying[4].kind, 2);
+    EXPECT_EQ(rig.creatures.flying[3].kind, MapCreatureKind::Spirit);
+    EXPECT_EQ(rig.creatures.flying[4].kind, MapCreatureKind::Spirit);
     ASSERT_EQ(rig.beams.size(), 2u);
     EXPECT_EQ(rig.beams[0].type, MapBeamType::SpiritChain);
     EXPECT_EQ(rig.beams[0].owner, 3);
@@ -98,8 +98,8 @@ TEST(MapCreatures, SpiritsWanderByTheWaveNoiseOfTheTickAndTheirSlot)
     CreatureRig rig(10);
     for (int i = 0; i < 4; ++i)
         rig.tick();
-    ASSERT_EQ(rig.creatures.flying[3].kind, 2);
-    ASSERT_EQ(rig.creatures.flying[4].kind, 2);
+    ASSERT_EQ(rig.creatures.flying[3].kind, MapCreatureKind::Spirit);
+    ASSERT_EQ(rig.creatures.flying[4].kind, MapCreatureKind::Spirit);
     rig.input.tickCounter = 123456;
     const float third = rig.creatures.flying[3].heading;
     const float fourth = rig.creatures.flying[4].heading;
@@ -124,7 +124,7 @@ TEST(MapCreatures, LandedCrowIsNotSteeredAndTakesOffWhenTheHeroActs)
     rig.creatures.setEventActive(true); // keep the other slots empty
     MapCreature crow;
     crow.active = true;
-    crow.kind = 0;
+    crow.kind = MapCreatureKind::Crow;
     crow.state = 2;
     crow.heading = 45.0f;
     crow.position = {12800.0f, 12900.0f, 0.0f};
@@ -228,7 +228,7 @@ TEST(MapCreatures, BugStuckTwiceVanishesWithItsTrailInTheSameTick)
     std::fill(rig.attributes.begin(), rig.attributes.end(), std::uint8_t{0x08});
     MapCreature bug;
     bug.active = true;
-    bug.kind = 3;
+    bug.kind = MapCreatureKind::Bug;
     bug.timer = 100;
     bug.stuck = 1;
     bug.scale = 1.0f;
@@ -265,7 +265,7 @@ TEST(MapCreatures, BugsNearTheCornerStayOnTheGrid)
     // One pushed off the edge turns round and counts as stuck.
     MapCreature bug;
     bug.active = true;
-    bug.kind = 3;
+    bug.kind = MapCreatureKind::Bug;
     bug.timer = 100;
     bug.speed = 2.5f;
     bug.heading = 180.0f;                 // towards -x

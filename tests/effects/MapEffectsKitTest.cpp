@@ -96,7 +96,7 @@ TEST(MapEffectsKit, StormFlyersTakeTheMapsObjectLightInsteadOfTheGround)
     input.attributes = rig.attributes;
     effects.tick(rig.world, input, rig.engine, rig.sounds);
     ASSERT_TRUE(effects.creatures.flying[0].active);
-    ASSERT_EQ(effects.creatures.flying[0].kind, 1);
+    ASSERT_EQ(effects.creatures.flying[0].kind, zq::MapCreatureKind::Flyer);
 
     rig.graphics.renderer->beginFrame();
     effects.creatures.draw(*rig.graphics.renderer, *rig.graphics.body, rig.world, 1.0f, 1.0f, 0.0f, true, false, {},

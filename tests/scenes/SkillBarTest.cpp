@@ -3,6 +3,7 @@
 #include "core/Input.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "scenes/world/SkillTooltip.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
@@ -414,7 +415,7 @@ TEST(SkillBar, digitKeysSelectBoundSkillsUnlessAltIsHeldOrATextFieldTakesTheKeys
         scene.testState().skillList.selectedSlot = 0;
         scene.testState().chatInput.open = c.field == Field::chatLine;
         scene.testState().npcWindow.moneyDialogOpen = c.field == Field::moneyField;
-        scene.testState().archerWindow.state.mode = c.field == Field::archerCode ? kArcherCodeEntry : 0;
+        scene.testState().archerWindow->window.state.mode = c.field == Field::archerCode ? kArcherCodeEntry : 0;
         Input input;
         input.pressed[static_cast<std::size_t>(digitKey(c.digit))] = true;
         input.held[static_cast<std::size_t>(digitKey(c.digit))] = true;

@@ -344,7 +344,7 @@ TEST(SkillCasting, theLanceNeedsTheFirstMountOnAGivenTargetButTheWeaponCheckTake
         s.scene->useSkill(47, SkillTarget{});
         ASSERT_EQ(s.scene->testState().chatWindow.log.lines.size(), linesBefore + 1);
         EXPECT_EQ(s.scene->testState().chatWindow.log.lines.front().text, "Text 474");
-        EXPECT_EQ(s.scene->testState().chatWindow.log.lines.front().kind, 2);
+        EXPECT_EQ(s.scene->testState().chatWindow.log.lines.front().kind, ChatKind::System);
         EXPECT_TRUE(s.sent().empty());
     }
 }
@@ -500,7 +500,7 @@ TEST(SkillCasting, rangedSkillsPlayTheWeaponsShotAndTheHitWaitsForTheAnimation)
 }
 
 /// The lines of one text and kind in the chat log.
-std::size_t chatLines(const SkillScene& s, std::string_view text, int kind)
+std::size_t chatLines(const SkillScene& s, std::string_view text, ChatKind kind)
 {
     return static_cast<std::size_t>(std::count_if(
         s.scene->testState().chatWindow.log.lines.begin(), s.scene->testState().chatWindow.log.lines.end(),
@@ -537,7 +537,7 @@ TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
     {
         SCOPED_TRACE(c.road);
         const SkillTarget target = c.givenTarget ? SkillTarget{monster, true} : SkillTarget{};
-        const std::size_t told = chatLines(s, "Text 251", 2);
+        const std::size_t told = chatLines(s, "Text 251", ChatKind::System);
 
         // No bolts in the other hand: nothing flies and the chat says why.
         s.scene->testState().inventory.inventory.take(1);
@@ -545,7 +545,7 @@ TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
         s.scene->testState().sceneTime += 1.0;
         s.scene->useSkill(c.skill, target);
         EXPECT_TRUE(SkillScene::only(s.sent(), c.request).empty());
-        EXPECT_EQ(chatLines(s, "Text 251", 2), told + 1);
+        EXPECT_EQ(chatLines(s, "Text 251", ChatKind::System), told + 1);
 
         s.scene->testState().hero->startAction(1);
         s.scene->testState().sceneTime += 1.0;
@@ -554,7 +554,7 @@ TEST(SkillCasting, theRangedSkillsShootOnlyWithAmmunitionOnEveryRoad)
         const std::vector<SentRequest> shots = SkillScene::only(s.sent(), c.request);
         ASSERT_EQ(shots.size(), 1u);
         EXPECT_EQ(shots[0].body.at(0), c.skill);
-        EXPECT_EQ(chatLines(s, "Text 251", 2), told + 1);
+        EXPECT_EQ(chatLines(s, "Text 251", ChatKind::System), told + 1);
     }
 }
 
@@ -580,16 +580,16 @@ TEST(SkillCasting, anArcherOutOfBoltsTakesTheLastColumnsBoltsIntoTheEmptyHand)
     const std::vector<SentRequest> moves = SkillScene::only(sent, 0x24);
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0].body, (std::vector<std::uint8_t>{0, 19, late[0], late[1], late[2], late[3], 0, 1}));
-    EXPECT_EQ(chatLines(s, "Text 251", 2), 1u);
-    EXPECT_EQ(chatLines(s, "Text 250", 1), 1u);
+    EXPECT_EQ(chatLines(s, "Text 251", ChatKind::System), 1u);
+    EXPECT_EQ(chatLines(s, "Text 250", ChatKind::Notice), 1u);
 
     // While that move awaits its answer the archer is only told.
     s.scene->testState().hero->startAction(1);
     s.scene->testState().sceneTime += 1.0;
     s.scene->useSkill(52, SkillTarget{});
     EXPECT_TRUE(SkillScene::only(s.sent(), 0x24).empty());
-    EXPECT_EQ(chatLines(s, "Text 251", 2), 2u);
-    EXPECT_EQ(chatLines(s, "Text 250", 1), 1u);
+    EXPECT_EQ(chatLines(s, "Text 251", ChatKind::System), 2u);
+    EXPECT_EQ(chatLines(s, "Text 250", ChatKind::Notice), 1u);
 }
 
 } // namespace

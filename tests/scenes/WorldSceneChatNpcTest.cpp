@@ -10,6 +10,7 @@
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -39,7 +40,7 @@ bool sent(const std::vector<Request>& requests, const OutgoingPacket& packet)
                        [&packet](const Request& request) { return request.bytes == packet.bytes; });
 }
 
-int linesWith(const WorldScene& scene, const std::string& text, int kind)
+int linesWith(const WorldScene& scene, const std::string& text, ChatKind kind)
 {
     const auto& lines = scene.testState().chatWindow.log.lines;
     return static_cast<int>(std::count_if(
@@ -150,7 +151,7 @@ TEST(ChatLines, theFloodGuardDropsLinesTooCloseAndRepeatsTooSoonAndSaysSo)
         std::vector<std::string> added;
         for (auto line = lines.begin(); line != lines.end() - static_cast<std::ptrdiff_t>(linesBefore); ++line)
         {
-            EXPECT_EQ(line->kind, ChatSystem);
+            EXPECT_EQ(line->kind, ChatKind::System);
             added.push_back(line->text);
         }
         EXPECT_EQ(added, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::string(c.said)});
@@ -216,21 +217,21 @@ TEST(ChatLines, whispersSkipTheFloodGuardAndLowLevelsWhisperOnlyToRecentSenders)
     ChatScene on;
     on.scene->testState().character.level = 5;
     on.event(Kind::Whisper, "Friend", "hi there");
-    EXPECT_EQ(linesWith(*on.scene, "hi there", ChatWhisper), 1);
+    EXPECT_EQ(linesWith(*on.scene, "hi there", ChatKind::Whisper), 1);
     on.say("public");
     on.requests();
     on.tick(2); // 0.08 s later: still inside the public line's guard
     on.say("psst", "Friend");
     EXPECT_TRUE(sent(on.requests(), buildWhisper("Friend", "psst")));
-    EXPECT_EQ(linesWith(*on.scene, "psst", ChatWhisper), 1);
+    EXPECT_EQ(linesWith(*on.scene, "psst", ChatKind::Whisper), 1);
 
     on.say("psst", "Stranger");
     EXPECT_TRUE(on.requests().empty());
-    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatNotice), 1);
+    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatKind::Notice), 1);
     // A refused whisper does not make its target known: the next one is refused too.
     on.say("psst again", "Stranger");
     EXPECT_TRUE(on.requests().empty());
-    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatNotice), 2);
+    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatKind::Notice), 2);
     // Nor does a whisper dropped while whispers are refused make its sender known.
     on.tick(70);
     on.say("/refuse on");
@@ -240,7 +241,7 @@ TEST(ChatLines, whispersSkipTheFloodGuardAndLowLevelsWhisperOnlyToRecentSenders)
     on.requests();
     on.say("psst", "Blocked");
     EXPECT_TRUE(on.requests().empty());
-    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatNotice), 3);
+    EXPECT_EQ(linesWith(*on.scene, "Only known names", ChatKind::Notice), 3);
 }
 
 TEST(ChatLines, localCommandsForbiddenWordsEmptyLinesAndTheFilter)
@@ -263,7 +264,7 @@ TEST(ChatLines, localCommandsForbiddenWordsEmptyLinesAndTheFilter)
     on.scene->testState().skillList.optionBlock[zq::SkillList::kOptionBitsByte] = 0x04;
     on.say("/refuse on");
     EXPECT_TRUE(on.requests().empty());
-    EXPECT_EQ(linesWith(*on.scene, "Whispers refused", ChatNotice), 1);
+    EXPECT_EQ(linesWith(*on.scene, "Whispers refused", ChatKind::Notice), 1);
     const std::size_t linesBefore = on.scene->testState().chatWindow.log.lines.size();
     on.event(Kind::Whisper, "Friend", "hello?");
     EXPECT_EQ(on.scene->testState().chatWindow.log.lines.size(), linesBefore);
@@ -271,7 +272,7 @@ TEST(ChatLines, localCommandsForbiddenWordsEmptyLinesAndTheFilter)
     on.tick(70);
     on.say("/refuse off");
     on.event(Kind::Whisper, "Friend", "hello?");
-    EXPECT_EQ(linesWith(*on.scene, "hello?", ChatWhisper), 1);
+    EXPECT_EQ(linesWith(*on.scene, "hello?", ChatKind::Whisper), 1);
     EXPECT_EQ(on.played("Sound/iWhisper.wav"), 1);
 }
 
@@ -309,7 +310,7 @@ TEST(ChatLines, itemLookupsDeadHeroesAndPublisherNames)
     scene.testState().character.level = 20;
     on.say("psst", "Someone");
     EXPECT_TRUE(on.requests().empty());
-    EXPECT_EQ(linesWith(scene, "psst", ChatWhisper), 1);
+    EXPECT_EQ(linesWith(scene, "psst", ChatKind::Whisper), 1);
 }
 
 // A command text missing from the text table reads as empty: it matches no line, neither every line a dead hero
@@ -339,16 +340,16 @@ TEST(ChatEvents, prefixesPickPartyGuildAndBalloonOnlyLines)
 {
     ChatScene on;
     on.event(Kind::Chat, "Ally", "@>word");
-    EXPECT_EQ(linesWith(*on.scene, "word", ChatGuild), 1);
+    EXPECT_EQ(linesWith(*on.scene, "word", ChatKind::Guild), 1);
     on.event(Kind::Chat, "Ally", "~word2");
-    EXPECT_EQ(linesWith(*on.scene, "word2", ChatParty), 1);
+    EXPECT_EQ(linesWith(*on.scene, "word2", ChatKind::Party), 1);
     // Out of view, a balloon-only line shows nothing; a plain line still reaches the chat.
     on.event(Kind::Chat, "Faraway", "#secret");
-    EXPECT_EQ(linesWith(*on.scene, "secret", ChatNormal), 0);
+    EXPECT_EQ(linesWith(*on.scene, "secret", ChatKind::Normal), 0);
     on.event(Kind::Chat, "Faraway", "open");
-    EXPECT_EQ(linesWith(*on.scene, "open", ChatNormal), 1);
+    EXPECT_EQ(linesWith(*on.scene, "open", ChatKind::Normal), 1);
     on.event(Kind::WhisperFailed, {}, {});
-    EXPECT_EQ(linesWith(*on.scene, on.kit->gameData.text(482), ChatSystem), 1);
+    EXPECT_EQ(linesWith(*on.scene, on.kit->gameData.text(482), ChatKind::System), 1);
 }
 
 TEST(ChatEvents, theNumberNoticeReadsLikeStrtoll)
@@ -367,7 +368,7 @@ TEST(ChatEvents, theNumberNoticeReadsLikeStrtoll)
     }
     ChatScene on;
     on.event(Kind::Notice, {}, "12ab", 3);
-    EXPECT_EQ(linesWith(*on.scene, "Number 12", ChatNotice), 1);
+    EXPECT_EQ(linesWith(*on.scene, "Number 12", ChatKind::Notice), 1);
 }
 
 TEST(ChatEvents, aScreenshotThatWasNotWrittenSaysWhyWithinTheTwoLinesOfAMessage)
@@ -381,7 +382,7 @@ TEST(ChatEvents, aScreenshotThatWasNotWrittenSaysWhyWithinTheTwoLinesOfAMessage)
     {
         if (line.serial >= firstNew)
         {
-            EXPECT_EQ(line.kind, ChatNotice);
+            EXPECT_EQ(line.kind, ChatKind::Notice);
             rows.insert(rows.begin(), line.text);
         }
     }
@@ -487,8 +488,8 @@ TEST(ChatEvents, theChatRowsGiveWayToAListWindowAtTheTopLeftOnlyWhereTheyMeetIt)
     for (int i = 0; i < 40; ++i)
     {
         scene.testState().chatWindow.addMessage("Olle", "Row " + std::to_string(i) + " of the chat beside the window",
-                                                ChatNormal);
-        scene.testState().chatWindow.addMessage({}, "Row " + std::to_string(i) + " pinned", ChatNotice);
+                                                ChatKind::Normal);
+        scene.testState().chatWindow.addMessage({}, "Row " + std::to_string(i) + " pinned", ChatKind::Notice);
     }
     scene.testState().cornerWindows->teleportWindow.enabled = true;
     scene.testState().cornerWindows->teleportWindow.setEntries(
@@ -644,7 +645,7 @@ TEST(ChatEvents, speechBalloonsGiveWayToTheChatRowsAtTheTopLeft)
     const std::string line = "The mix worked, and the gate opens at dawn";
     for (int i = 0; i < 3; ++i)
     {
-        scene.testState().chatWindow.addMessage("", line, ChatSystem);
+        scene.testState().chatWindow.addMessage("", line, ChatKind::System);
     }
     UiCanvas& canvas = on.kit->canvas;
     // The log's rows in the unframed view, the pinned lines in the framed one: both at the top left.
@@ -806,13 +807,14 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     scene.testState().inventory.hand = HeldItem{{0, 3 << 3, 20, 0}, 20, ItemBoxKind::Inventory};
     scene.testState().inventory.waiting = true;
     on.npcEvent(npcOf(NpcEventKind::SellAnswer, 1, 1350));
-    EXPECT_EQ(linesWith(scene, "Short Sword +3 sold for 1,250 " + on.kit->gameData.text(224) + ".", ChatNotice), 1);
+    EXPECT_EQ(linesWith(scene, "Short Sword +3 sold for 1,250 " + on.kit->gameData.text(224) + ".", ChatKind::Notice),
+              1);
     EXPECT_FALSE(scene.testState().inventory.hand.has_value());
 
     // Repair answer with money: the chat says what it cost, as it says what a sale fetched.
     on.npcEvent(npcOf(NpcEventKind::RepairAnswer, 0, 500));
     EXPECT_EQ(scene.testState().inventory.money, 500u);
-    EXPECT_EQ(linesWith(scene, "Repaired for 850 " + on.kit->gameData.text(224) + ".", ChatNotice), 1);
+    EXPECT_EQ(linesWith(scene, "Repaired for 850 " + on.kit->gameData.text(224) + ".", ChatKind::Notice), 1);
     EXPECT_EQ(on.played("Sound/iRepair.wav"), 1);
 
     // Closing the shop sends the close request and closes both windows.
@@ -830,11 +832,11 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     EXPECT_FALSE(scene.testState().chaosMix.isOpen);
     scene.testState().characterWindow.open = true;
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 4));
-    EXPECT_EQ(scene.testState().eventWindows.menu.mode, 1);
+    EXPECT_EQ(scene.testState().eventWindows->windows.menu.mode, 1);
     EXPECT_FALSE(scene.testState().characterWindow.open) << "the event menu takes the character window's place";
     EXPECT_TRUE(scene.testState().inventory.isOpen);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 6));
-    EXPECT_EQ(scene.testState().eventWindows.menu.mode, 2);
+    EXPECT_EQ(scene.testState().eventWindows->windows.menu.mode, 2);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 5));
     EXPECT_TRUE(scene.testState().acceptBox.isOpen);
 
@@ -910,7 +912,8 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
         {"money dialog", [&](bool open) { scene.testState().npcWindow.moneyDialogOpen = open; }, true},
         {"sell confirmation", [&](bool open) { scene.testState().npcWindow.sellConfirmOpen = open; }, true},
         {"number pad", [&](bool open) { scene.testState().npcWindow.pad.purpose = open ? 1 : 0; }, true},
-        {"event message box", [&](bool open) { scene.testState().eventWindows.dialog.box.mode = open ? 1 : 0; }, false},
+        {"event message box",
+         [&](bool open) { scene.testState().eventWindows->windows.dialog.box.mode = open ? 1 : 0; }, false},
     };
     for (const Case& c : cases)
     {

@@ -2,14 +2,17 @@
 // application: events injected into a recording session over the demo Data folder.
 #include "core/Constants.hpp"
 #include "core/Input.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ItemRequests.hpp"
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
@@ -127,7 +130,7 @@ bool sentMapReady(SceneKit& kit)
                        { return request.bytes.size() >= 4 && request.bytes[2] == 0xF3 && request.bytes[3] == 0x12; });
 }
 
-int chatLinesWith(const WorldScene& scene, const std::string& text, int kind)
+int chatLinesWith(const WorldScene& scene, const std::string& text, ChatKind kind)
 {
     const auto& lines = scene.testState().chatWindow.log.lines;
     return static_cast<int>(std::count_if(
@@ -269,20 +272,20 @@ TEST(WorldSceneEvents, aLostConnectionShowsOneNoticeAndDropsLaterEarlyEvents)
     const GameData& data = on.kit->gameData;
     on.deliver({appear({player(5, 120, 120)}), SessionEvent(Kind::ConnectionLost, 0, {}),
                 SessionEvent(Kind::GameServerFailed, 0, {}), appear({player(6, 121, 121)})});
-    EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 1);
+    EXPECT_EQ(chatLinesWith(scene, data.text(kTextConnectionLost), ChatKind::Notice), 1);
     ASSERT_TRUE(scene.testState().messageBox.visible);
-    EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{data.text(402)});
+    EXPECT_EQ(scene.testState().messageBox.lines, std::vector<std::string>{data.text(kTextConnectionLostBox)});
     EXPECT_EQ(scene.testState().eventQueue->appearances.size(), 1u) << "events after the notice are dropped";
 
     // Re-armed while the session reconnects, a new loss shows the notice again and uses up the re-arm.
     scene.testState().messageBox.visible = false;
     scene.testState().connectionRearmed = true;
     on.deliver({SessionEvent(Kind::ConnectionLost, 0, {})});
-    EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 2);
+    EXPECT_EQ(chatLinesWith(scene, data.text(kTextConnectionLost), ChatKind::Notice), 2);
     EXPECT_TRUE(scene.testState().messageBox.visible);
     EXPECT_FALSE(scene.testState().connectionRearmed);
     on.deliver({SessionEvent(Kind::ConnectionLost, 0, {})});
-    EXPECT_EQ(chatLinesWith(scene, data.text(3), ChatNotice), 2);
+    EXPECT_EQ(chatLinesWith(scene, data.text(kTextConnectionLost), ChatKind::Notice), 2);
 
     // A reconnect re-arms the notice; its map change ends the lost state.
     scene.testState().connectionRearmed = true;
@@ -553,7 +556,7 @@ TEST(WorldSceneTeleport, toAnotherMapItNamesTheMapTellsTheServerAndStartsTheWarp
     warp.teleport = {1, 1, 100, 101, 1};
     on.deliver({std::move(warp)});
     ASSERT_EQ(scene.testState().world->mapNumber, 1);
-    EXPECT_EQ(chatLinesWith(scene, "Field" + on.kit->gameData.text(484), ChatNotice), 1);
+    EXPECT_EQ(chatLinesWith(scene, "Field" + on.kit->gameData.text(484), ChatKind::Notice), 1);
     EXPECT_TRUE(sentMapReady(*on.kit));
     EXPECT_EQ(scene.testState().warpCountdown, 30);
     EXPECT_EQ(scene.testState().heroFade, 0.0f);
@@ -719,7 +722,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
         {"a trade", [](WorldScene& s) { s.testState().tradeWindow.open("Tamsin", 10, 0); }, 0},
         {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
         {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
-        {"the archer", [](WorldScene& s) { s.testState().archerWindow.state.mode = 1; }, 0},
+        {"the archer", [](WorldScene& s) { s.testState().archerWindow->window.state.mode = 1; }, 0},
         {"a quest's dialog", [](WorldScene& s) { s.testState().questWindows.dialog.open = true; }, 0},
         {"the guild master's question", [](WorldScene& s) { s.testState().guildWindow.openDialog(0); }, 0},
         {"the chat line", [](WorldScene& s) { s.testState().chatInput.open = true; }, 1},
@@ -1056,10 +1059,11 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     // The OK of the item box's word and of a mix's result.
     const auto lowOk = [](const WorldScene&) { return std::pair{300.0f, 205.0f}; };
     const auto eventBox = [](EventScene& on)
-    { on.scene->testState().eventWindows.dialog.box.showText("The gate opens.", false); };
-    const auto eventBoxShown = [](const WorldScene& s) { return s.testState().eventWindows.dialog.box.mode != 0; };
+    { on.scene->testState().eventWindows->windows.dialog.box.showText("The gate opens.", false); };
+    const auto eventBoxShown = [](const WorldScene& s)
+    { return s.testState().eventWindows->windows.dialog.box.mode != 0; };
     const auto eventBoxOk = [](const WorldScene& s) {
-        return std::pair{300.0f, s.testState().eventWindows.dialog.box.height + 65.0f};
+        return std::pair{300.0f, s.testState().eventWindows->windows.dialog.box.height + 65.0f};
     };
     struct Case
     {
@@ -1313,7 +1317,7 @@ TEST(WorldSceneInput, aRightClickOnANameInTheChatOrInABalloonFillsTheWhisperFiel
     on.deliver({appear({player(30, 127, 126), npc(31, 236, 122, 129)})});
     scene.testState().chatInput.open = true;
     scene.testState().chatWindow.log.framed = true; // a named system line then stays pinned at the top left
-    scene.testState().chatWindow.addMessage("Olle", "over here", ChatSystem);
+    scene.testState().chatWindow.addMessage("Olle", "over here", ChatKind::System);
     on.kit->drawFrame(scene, on.kit->frame()); // the frame that finds the player in view
     ASSERT_TRUE(scene.testState().balloons.say(30, "Balloonist", 0, "hello", false));
     ASSERT_TRUE(scene.testState().balloons.say(31, "Archer Vadi", 0, "tokens wanted", false));
@@ -1768,7 +1772,7 @@ TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheL
              s.chatInput.open = true;
              s.chatInput.whisperName.setText("Before");
              s.chatWindow.log.framed = true; // a named system line then stays pinned at the top left
-             s.chatWindow.addMessage("Olle", "over here", ChatSystem);
+             s.chatWindow.addMessage("Olle", "over here", ChatKind::System);
              return drawnText(on, "Olle: over here");
          },
          rightPressed(), false, [](const WorldSceneState& s) { return s.chatInput.whisperName.text == "Olle"; }, true,
@@ -1994,13 +1998,13 @@ TEST(WorldSceneInput, anEnterThatClosesTheEventBoxsTableLeavesTheFramesLettersHo
         EventScene on;
         on.enterWorld();
         WorldSceneState& s = on.scene->testState();
-        c.show(s.eventWindows.dialog.box);
+        c.show(s.eventWindows->windows.dialog.box);
         Input keys = keyPressed(keys::kReturn);
         keys.pressed[keys::letter('H')] = true;
         keys.held[keys::letter('H')] = true;
         keys.text = "h";
         on.input(keys);
-        EXPECT_EQ(s.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+        EXPECT_EQ(s.eventWindows->windows.dialog.box.mode, EventMessageBox::kClosed);
         EXPECT_EQ(s.chatInput.open, c.chatOpens);
         EXPECT_EQ(s.cornerWindows->eventTimer.open, !c.chatOpens);
     }
@@ -2017,8 +2021,8 @@ TEST(WorldSceneInput, theItemKeysUseNothingWhileAnEventWindowIsOpen)
     };
     const Case cases[] = {
         {"no event window", [](WorldSceneState&) {}, true},
-        {"the event menu", [](WorldSceneState& s) { s.eventWindows.menu.mode = 1; }, false},
-        {"the archer's window", [](WorldSceneState& s) { s.archerWindow.state.mode = 1; }, false},
+        {"the event menu", [](WorldSceneState& s) { s.eventWindows->windows.menu.mode = 1; }, false},
+        {"the archer's window", [](WorldSceneState& s) { s.archerWindow->window.state.mode = 1; }, false},
     };
     for (const Case& c : cases)
     {

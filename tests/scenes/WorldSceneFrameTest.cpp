@@ -444,7 +444,8 @@ TEST(WorldSceneFrame, theChatRowsAndTheNoticesStandOverTheNpcsBehindThem)
         state.noticeBoard.lines.clear();
         if (shown)
         {
-            state.chatWindow.addMessage("Gatekeeper", "I send travellers to Town or Vale, and back again.", ChatNormal);
+            state.chatWindow.addMessage("Gatekeeper", "I send travellers to Town or Vale, and back again.",
+                                        ChatKind::Normal);
             state.noticeBoard.add("You entered the Goblin Hunt: it opens in 15 minutes.", false);
         }
     };

@@ -6,6 +6,7 @@
 
 #include "core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
@@ -147,7 +148,7 @@ struct ItemScene
         return paths;
     }
 
-    int chatLines(const std::string& text, int kind) const
+    int chatLines(const std::string& text, ChatKind kind) const
     {
         const auto& lines = scene->testState().chatWindow.log.lines;
         return static_cast<int>(std::count_if(
@@ -259,7 +260,7 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
         }
         else
         {
-            EXPECT_EQ(on.chatLines(c.line, ChatNotice), 1);
+            EXPECT_EQ(on.chatLines(c.line, ChatKind::Notice), 1);
         }
     }
 
@@ -268,8 +269,8 @@ TEST(WorldSceneGroundItems, itemEventsFillAndEmptyTheStoreAndAnswerPickUps)
     on.deliver({pickedUp(12, sword), pickedUp(253, bytesOf(kStone))});
     ASSERT_NE(scene.testState().inventory.inventory.item(12), nullptr);
     EXPECT_EQ(scene.testState().inventory.inventory.item(12)->type, kSword);
-    EXPECT_EQ(on.chatLines("Short Sword +2 Text 918", ChatNotice), 1);
-    EXPECT_EQ(on.chatLines("Sun Stone Text 918", ChatNotice), 1);
+    EXPECT_EQ(on.chatLines("Short Sword +2 Text 918", ChatKind::Notice), 1);
+    EXPECT_EQ(on.chatLines("Sun Stone Text 918", ChatKind::Notice), 1);
     std::vector<std::string> getSounds(6, "Sound/pGetItem.wav"); // four money answers and the sword
     getSounds.back() = "Sound/eGem.wav";
     EXPECT_EQ(on.sounds(), getSounds);
@@ -344,7 +345,7 @@ TEST(WorldSceneGroundItems, pickUpsNeedReachAndRoomAndSpaceTakesTheNearestInReac
     const GroundItem& nine = *scene.testState().groundItems.find(9);
     scene.pickUpItem(9);
     EXPECT_TRUE(on.requests().empty());
-    EXPECT_EQ(on.chatLines("Text 375", ChatNotice), 1);
+    EXPECT_EQ(on.chatLines("Text 375", ChatKind::Notice), 1);
     EXPECT_FLOAT_EQ(nine.position.z, scene.testState().world->heightAt(nine.position.x, nine.position.y) + 3.0f);
     EXPECT_FLOAT_EQ(nine.speed, 50.0f);
     scene.pickUpItem(6);
@@ -485,7 +486,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
     // What the inventory words itself (a jewel put back) reaches the chat as its game texts do.
     scene.testState().inventory.notes.push_back("The stone went back.");
     on.keys(Input{});
-    EXPECT_EQ(on.chatLines("The stone went back.", ChatSystem), 1);
+    EXPECT_EQ(on.chatLines("The stone went back.", ChatKind::System), 1);
 
     // Ctrl+Q (W, E) over an item, wherever the scene draws one, sets the key to it when the key can keep and use it
     // (a potion, not a jewel or a ticket, on which the key would drink its default potion), and the key is then used
@@ -634,9 +635,9 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
             break;
         }
         case Place::ArcherWindow:
-            scene.testState().archerWindow.state.mode = 1;
-            at = ItemScene::pointOver(c.type,
-                                      [&](const UiMouse& m) { return scene.testState().archerWindow.itemTypeAt(m); });
+            scene.testState().archerWindow->window.state.mode = 1;
+            at = ItemScene::pointOver(c.type, [&](const UiMouse& m)
+                                      { return scene.testState().archerWindow->window.itemTypeAt(m); });
             break;
         case Place::QuickSlot:
             at.x = 218.0f; // Q's item on the bar
@@ -647,7 +648,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         }
         scene.testState().inventory.waiting = c.moveWaiting;
         const std::string refusal(kItemKeyRefused[static_cast<std::size_t>(c.key)]);
-        const int linesBefore = on.chatLines(refusal, ChatSystem);
+        const int linesBefore = on.chatLines(refusal, ChatKind::System);
 
         const std::size_t keyCode = std::array<std::size_t, 3>{20, 26, 8}[static_cast<std::size_t>(c.key)];
         on.keys(pressed({keyCode}, {224}), at.x, at.y);
@@ -665,13 +666,13 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         EXPECT_EQ(scene.testState().inventory.takeMessages(),
                   keyTriedInVault ? std::vector<std::int32_t>{474} : std::vector<std::int32_t>{});
         const bool refused = !c.taken && c.place != Place::Nothing;
-        EXPECT_EQ(on.chatLines(refusal, ChatSystem), linesBefore + (refused ? 1 : 0));
+        EXPECT_EQ(on.chatLines(refusal, ChatKind::System), linesBefore + (refused ? 1 : 0));
 
         scene.testState().tradeWindow.close(0);
         scene.testState().chaosMix.close();
         scene.testState().npcWindow.close();
         scene.testState().questWindows.dialog.open = false;
-        scene.testState().archerWindow.state.mode = 0;
+        scene.testState().archerWindow->window.state.mode = 0;
         scene.testState().inventory.usePending = false;
     }
 
@@ -835,7 +836,7 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
     // A potion in the trade box is used, not moved; out of the chaos box it moves; a ticket asks the server.
     const UiMouse overTrade = ItemScene::pointOver(0, boxes[0].slotAt);
     EXPECT_TRUE(scene.quickMoveFromBox(overTrade));
-    EXPECT_EQ(on.chatLines("Text 474", ChatSystem), 1);
+    EXPECT_EQ(on.chatLines("Text 474", ChatKind::System), 1);
     EXPECT_TRUE(on.moves().empty());
     scene.testState().tradeWindow.close(0);
     scene.testState().inventory.setContents(std::vector<SlotItem>{});

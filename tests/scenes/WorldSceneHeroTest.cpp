@@ -5,8 +5,10 @@
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
@@ -51,7 +53,7 @@ std::vector<Request> withOpcode(const std::vector<Request>& requests, std::uint8
     return found;
 }
 
-int chatLinesWith(const WorldScene& scene, const std::string& text, int kind)
+int chatLinesWith(const WorldScene& scene, const std::string& text, ChatKind kind)
 {
     const auto& lines = scene.testState().chatWindow.log.lines;
     return static_cast<int>(std::count_if(
@@ -264,7 +266,7 @@ TEST(HeroControl, gatesTakeBodyKindThreeAtTwoThirdsOfTheLevelAndNotRightAfterATe
 
     // Level 39: text 350 with 40, every 50 ticks while the hero stands in the gate.
     on.tick(100);
-    EXPECT_EQ(chatLinesWith(scene, "Level 40 needed", 2), 2);
+    EXPECT_EQ(chatLinesWith(scene, "Level 40 needed", ChatKind::System), 2);
     EXPECT_TRUE(withOpcode(on.requests(), kGate).empty());
 
     // Level 40 right after a teleport answer: no warp until 3 s have passed.
@@ -481,18 +483,18 @@ TEST(HeroAttack, aBowWithoutArrowsRefusesAndAClassTwoHeroTakesArrowsFromTheBag)
         scene.testState().selectedCharacter = 40;
 
         EXPECT_FALSE(scene.orderAttack(40));
-        EXPECT_EQ(chatLinesWith(scene, "No arrows", 2), 1) << classCode;
+        EXPECT_EQ(chatLinesWith(scene, "No arrows", ChatKind::System), 1) << classCode;
         EXPECT_TRUE(withOpcode(on.requests(), kAttackHit).empty());
         if (classCode == 2)
         {
-            EXPECT_EQ(chatLinesWith(scene, "Arrows taken", 1), 1);
+            EXPECT_EQ(chatLinesWith(scene, "Arrows taken", ChatKind::Notice), 1);
             ASSERT_TRUE(inventory.hand.has_value());
             EXPECT_EQ(inventory.hand->sourceSlot, 12 + 3 * 8 + 5) << "the last column is searched first";
             EXPECT_TRUE(inventory.waiting);
         }
         else
         {
-            EXPECT_EQ(chatLinesWith(scene, "Arrows taken", 1), 0);
+            EXPECT_EQ(chatLinesWith(scene, "Arrows taken", ChatKind::Notice), 0);
             EXPECT_FALSE(inventory.hand.has_value());
         }
     }
@@ -710,12 +712,12 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         {"the archer's window",
          [&]
          {
-             scene.testState().archerWindow.state.mode = 1;
+             scene.testState().archerWindow->window.state.mode = 1;
              scene.testState().inventory.isOpen = true;
          },
-         [&] { return scene.testState().archerWindow.state.mode == 0 && sent(buildCloseNpcDialog()); }},
-        {"the event menu", [&] { scene.testState().eventWindows.openMenu(1, on.kit->audio); },
-         [&] { return scene.testState().eventWindows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
+         [&] { return scene.testState().archerWindow->window.state.mode == 0 && sent(buildCloseNpcDialog()); }},
+        {"the event menu", [&] { scene.testState().eventWindows->windows.openMenu(1, on.kit->audio); },
+         [&] { return scene.testState().eventWindows->windows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
         {"the guild master's question", [&] { scene.testState().guildWindow.openDialog(0); },
          [&] { return !scene.testState().guildWindow.dialogOpen && sent(buildGuildMasterAnswer(0)); }},
         {"the guild creation form, a name half typed",

@@ -419,7 +419,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         scene.testState().inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};
         for (int i = 0; i < 40; ++i)
         {
-            scene.testState().chatWindow.addMessage({}, "older line " + std::to_string(i), ChatNotice);
+            scene.testState().chatWindow.addMessage({}, "older line " + std::to_string(i), ChatKind::Notice);
         }
         scene.handleInput(typedWithinOneFrame(c.strokes), on.kit->frame());
         EXPECT_EQ(scene.testState().chatLine->lastLine, c.sent);

@@ -211,7 +211,7 @@ TEST(WorldSceneMacros, theSaveWritesTenLinesOnlyAfterUseAndAFailedSaveKeepsTheOl
         EXPECT_NE(logged[0].find(file.string()), std::string::npos) << logged[0];
     }
     EXPECT_EQ(on.lastLine().text, "Chat macros not saved: file too large");
-    EXPECT_EQ(on.lastLine().kind, ChatNotice);
+    EXPECT_EQ(on.lastLine().kind, ChatKind::Notice);
     EXPECT_EQ(readText(file), twelve);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(on.folder), std::filesystem::directory_iterator{}), 1);
 

@@ -129,7 +129,7 @@ struct QuestScene
         const auto& lines = scene->testState().chatWindow.log.lines;
         return static_cast<int>(std::count_if(lines.begin(), lines.end(),
                                               [&](const ChatLine& line)
-                                              { return line.text == text && line.kind == ChatNotice; }));
+                                              { return line.text == text && line.kind == ChatKind::Notice; }));
     }
 
     WorldCharacter& addMonster(std::uint16_t id, int type, std::uint8_t x, std::uint8_t y)

@@ -119,7 +119,7 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
     EXPECT_TRUE(scene.socialCommand("/trade"));
     EXPECT_TRUE(on.sent().empty());
     EXPECT_EQ(on.lastLine().text, on.text(478));
-    EXPECT_EQ(on.lastLine().kind, 1);
+    EXPECT_EQ(on.lastLine().kind, ChatKind::Notice);
 
     // At level 6 with nobody facing the hero nothing is sent, and the chat says why, for each command.
     on.setLevel(6);
@@ -131,7 +131,7 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
         EXPECT_TRUE(on.sent().empty());
         EXPECT_EQ(on.newestSerial(), before + 1);
         EXPECT_EQ(on.lastLine().text, std::string(kNobodyToAsk));
-        EXPECT_EQ(on.lastLine().kind, 1);
+        EXPECT_EQ(on.lastLine().kind, ChatKind::Notice);
     }
 
     // Two players next to the hero: the one facing it is asked.
@@ -265,7 +265,7 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
     EXPECT_EQ(on.newestSerial(), before);
     on.social(socialRecord(SocialEventKind::Party41, 5));
     EXPECT_EQ(on.lastLine().text, on.text(535));
-    EXPECT_EQ(on.lastLine().kind, 2);
+    EXPECT_EQ(on.lastLine().kind, ChatKind::System);
 }
 
 TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)

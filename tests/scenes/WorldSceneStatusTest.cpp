@@ -7,6 +7,7 @@
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/net/NetTestWait.hpp"
@@ -239,7 +240,7 @@ TEST(WorldSceneStatus, pkLevelsSetTheLevelAndTwoToSixAddTheirText)
                 ASSERT_EQ(s.lineCount(), lines + 1);
                 EXPECT_EQ(s.lastLine().name, id == kOwnId ? "Tester" : "Rogue");
                 EXPECT_EQ(s.lastLine().text, s.text(485 + a));
-                EXPECT_EQ(s.lastLine().kind, a >= 4 ? ChatSystem : ChatNotice);
+                EXPECT_EQ(s.lastLine().kind, a >= 4 ? ChatKind::System : ChatKind::Notice);
             }
             else
             {
@@ -276,7 +277,7 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     // A refused result while no war runs forgets the name; the accepted one (1) keeps it.
     status(s, notice(Sub::Value60, 0, 1));
     EXPECT_EQ(s.lastLine().text, s.text(520));
-    EXPECT_EQ(s.lastLine().kind, ChatSystem);
+    EXPECT_EQ(s.lastLine().kind, ChatKind::System);
     EXPECT_EQ(scene.testState().eventMaps->warBoard.opponent, "W\xF6lfe");
     status(s, notice(Sub::Value60, 0, 3));
     EXPECT_EQ(s.lastLine().text, s.text(522));
@@ -592,16 +593,16 @@ TEST(WorldSceneStatus, noticesLaunchFireworksPlayTheMedalOrShowTheirEventText)
         {
             s.kit->gameData.texts[c.text] = "Event " + std::to_string(c.text);
         }
-        scene.testState().eventWindows.dialog.box = EventMessageBox{};
+        scene.testState().eventWindows->windows.dialog.box = EventMessageBox{};
         status(s, notice(Sub::ValuesF340, 0, c.a, c.b));
         if (c.text < 0)
         {
-            EXPECT_EQ(scene.testState().eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+            EXPECT_EQ(scene.testState().eventWindows->windows.dialog.box.mode, EventMessageBox::kClosed);
             continue;
         }
-        EXPECT_EQ(scene.testState().eventWindows.dialog.box.mode, EventMessageBox::kText);
-        ASSERT_FALSE(scene.testState().eventWindows.dialog.box.lines.empty());
-        EXPECT_EQ(scene.testState().eventWindows.dialog.box.lines[0], "Event " + std::to_string(c.text));
+        EXPECT_EQ(scene.testState().eventWindows->windows.dialog.box.mode, EventMessageBox::kText);
+        ASSERT_FALSE(scene.testState().eventWindows->windows.dialog.box.lines.empty());
+        EXPECT_EQ(scene.testState().eventWindows->windows.dialog.box.lines[0], "Event " + std::to_string(c.text));
     }
 }
 
@@ -725,7 +726,7 @@ TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
               (std::vector<std::uint8_t>{0xF3, 0x30}))
         << "the option block";
     EXPECT_EQ(s.lastLine().text, s.text(592));
-    EXPECT_EQ(s.lastLine().kind, ChatSystem);
+    EXPECT_EQ(s.lastLine().kind, ChatKind::System);
     std::ifstream file(s.folder / "Macro.txt");
     std::stringstream text;
     text << file.rdbuf();

@@ -1,6 +1,7 @@
 // The message box in its plain and prompt modes, and the menu box: drawing, buttons, keys, sounds and clicks.
 #include "core/Constants.hpp"
 #include "core/Input.hpp"
+#include "data/TextIds.hpp"
 #include "tests/ui/UiTestCanvas.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/TableBuilders.hpp"
@@ -348,7 +349,8 @@ TEST_F(BoxesTest, menuButtonsHighlightAndClickOnTheSameHalfOpenRanges)
 TEST_F(BoxesTest, menuButtonsWidenToTheirWidestLabel)
 {
     const std::vector<std::string> demo = zq::demodata::demoTexts();
-    const std::vector<int> ids{381, 382, 383, 385, 384};
+    const std::vector<int> ids{zq::kMenuQuit, zq::kMenuOtherServer, zq::kMenuOtherCharacter, zq::kMenuOptions,
+                               zq::kMenuBack};
     zq::testkit::GameTablesBuilder tables;
     for (const int id : ids)
     {
@@ -356,7 +358,7 @@ TEST_F(BoxesTest, menuButtonsWidenToTheirWidestLabel)
     }
     const std::unique_ptr<zq::UiCanvas> game = zq::test::defaultGameCanvas();
     const float margin = zq::constants::kMenuLabelMargin;
-    const float widest = game->textWidth(demo.at(383));
+    const float widest = game->textWidth(demo.at(zq::kMenuOtherCharacter));
     ASSERT_GT(widest + 2.0f * margin, 120.0f) << "the label this is about fits the art at this size";
 
     zq::MenuBox menu(textures, ids);
@@ -389,7 +391,10 @@ TEST_F(BoxesTest, menuButtonsWidenToTheirWidestLabel)
         float x;
         int item;
     };
-    const Case cases[] = {{left, 383}, {left - 0.1f, -1}, {left + width - 0.1f, 383}, {left + width, -1}};
+    const Case cases[] = {{left, zq::kMenuOtherCharacter},
+                          {left - 0.1f, -1},
+                          {left + width - 0.1f, zq::kMenuOtherCharacter},
+                          {left + width, -1}};
     for (const Case& c : cases)
     {
         zq::UiMouse mouse = mouseAt(c.x, 125.0f, true);

@@ -72,14 +72,14 @@ TEST(ChatLogTest, shortMessagesStayWholeAndLongOnesWrapIntoTwoRows)
     for (const Case& c : cases)
     {
         ChatLog log;
-        log.add(c.speaker, c.text, zq::ChatNormal, perCodePoint(c.unitsPerCodePoint), false);
+        log.add(c.speaker, c.text, zq::ChatKind::Normal, perCodePoint(c.unitsPerCodePoint), false);
         ASSERT_EQ(log.lines.size(), c.rows.size()) << c.name;
         for (std::size_t i = 0; i < c.rows.size(); ++i)
         {
             const zq::ChatLine& row = log.lines[c.rows.size() - 1 - i];
             EXPECT_EQ(row.text, c.rows[i]) << c.name;
             EXPECT_EQ(row.name, i == 0 ? c.speaker : "") << c.name;
-            EXPECT_EQ(row.kind, zq::ChatNormal);
+            EXPECT_EQ(row.kind, zq::ChatKind::Normal);
         }
     }
 }
@@ -88,19 +88,19 @@ TEST(ChatLogTest, historyKeepsSpeakerlessAndNoticeMessagesWhole)
 {
     ChatLog log;
     const std::string longText = letters(100);
-    log.add("", longText, zq::ChatNormal, kSix, false);
+    log.add("", longText, zq::ChatKind::Normal, kSix, false);
     EXPECT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.history[119].text, longText);
-    EXPECT_EQ(log.history[119].kind, zq::ChatNormal);
+    EXPECT_EQ(log.history[119].kind, zq::ChatKind::Normal);
     for (std::size_t i = 0; i < 119; ++i)
     {
         EXPECT_TRUE(log.history[i].text.empty() && log.history[i].name.empty()) << i;
     }
 
-    log.add("Server", "Maintenance soon", zq::ChatNotice, kSix, false);
-    log.add("Bob", "hello", zq::ChatNormal, kSix, false); // a speaker's chat is not pinned
-    log.add("Eve", "psst", zq::ChatWhisper, kSix, false); // nor a whisper
-    log.add("Ann", "error", zq::ChatSystem, kSix, false);
+    log.add("Server", "Maintenance soon", zq::ChatKind::Notice, kSix, false);
+    log.add("Bob", "hello", zq::ChatKind::Normal, kSix, false); // a speaker's chat is not pinned
+    log.add("Eve", "psst", zq::ChatKind::Whisper, kSix, false); // nor a whisper
+    log.add("Ann", "error", zq::ChatKind::System, kSix, false);
     EXPECT_EQ(log.history[117].text, longText);
     EXPECT_EQ(zq::pinnedLineText(log.history[118]), "Server: Maintenance soon");
     EXPECT_EQ(zq::pinnedLineText(log.history[119]), "Ann: error");
@@ -111,12 +111,12 @@ TEST(ChatLogTest, filterKeepsMatchingNormalLinesAndAsksForTheAlert)
 {
     ChatLog log;
     EXPECT_EQ(log.setFilter("/filter abc"), 755);
-    EXPECT_TRUE(log.add("Bob", "xabcx", zq::ChatNormal, kSix, true));
-    EXPECT_FALSE(log.add("Bob", "xabcx", zq::ChatNormal, kSix, false));
-    EXPECT_FALSE(log.add("Bob", "nothing here", zq::ChatNormal, kSix, true));
-    EXPECT_TRUE(log.add("abcman", "hi", zq::ChatNormal, kSix, true)); // the name matches
-    EXPECT_FALSE(log.add("Eve", "no filter word", zq::ChatWhisper, kSix, true));
-    EXPECT_FALSE(log.add("", "server notice", zq::ChatNotice, kSix, true));
+    EXPECT_TRUE(log.add("Bob", "xabcx", zq::ChatKind::Normal, kSix, true));
+    EXPECT_FALSE(log.add("Bob", "xabcx", zq::ChatKind::Normal, kSix, false));
+    EXPECT_FALSE(log.add("Bob", "nothing here", zq::ChatKind::Normal, kSix, true));
+    EXPECT_TRUE(log.add("abcman", "hi", zq::ChatKind::Normal, kSix, true)); // the name matches
+    EXPECT_FALSE(log.add("Eve", "no filter word", zq::ChatKind::Whisper, kSix, true));
+    EXPECT_FALSE(log.add("", "server notice", zq::ChatKind::Notice, kSix, true));
     ASSERT_EQ(log.lines.size(), 5u);
     EXPECT_EQ(log.lines.back().text, "xabcx");
     EXPECT_EQ(log.lines.front().text, "server notice");
@@ -126,14 +126,14 @@ TEST(ChatLogTest, filterKeepsMatchingNormalLinesAndAsksForTheAlert)
 TEST(ChatLogTest, hiddenNormalChatIsNotStoredButRestartsTheAgeing)
 {
     ChatLog log;
-    log.add("Bob", "one", zq::ChatNormal, kSix, false);
+    log.add("Bob", "one", zq::ChatKind::Normal, kSix, false);
     log.toggleShowNormal();
     for (int i = 0; i < 40; ++i)
     {
         log.tick(kSix);
     }
     EXPECT_EQ(log.ageCountdown, 110);
-    log.add("Bob", "two", zq::ChatNormal, kSix, false);
+    log.add("Bob", "two", zq::ChatKind::Normal, kSix, false);
     EXPECT_EQ(log.ageCountdown, 150);
     EXPECT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.shownCount(), 0);
@@ -152,7 +152,7 @@ TEST(ChatLogTest, rowsRiseOneSlotOnThe151stTickOfSilence)
     EXPECT_TRUE(log.history[119].text.empty());
     for (int i = 0; i < 6; ++i)
     {
-        log.add("", "line " + std::to_string(i), zq::ChatNotice, kSix, false);
+        log.add("", "line " + std::to_string(i), zq::ChatKind::Notice, kSix, false);
     }
     const std::vector<ChatPageRow> before{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
     EXPECT_EQ(log.visibleRows(false), before);
@@ -187,17 +187,17 @@ TEST(ChatLogTest, aScrolledPageStaysPutWhileMessagesArrive)
     ChatLog log;
     for (int i = 0; i < 12; ++i)
     {
-        log.add("", "line " + std::to_string(i), zq::ChatNotice, kSix, false);
+        log.add("", "line " + std::to_string(i), zq::ChatKind::Notice, kSix, false);
     }
     log.scroll(-2);
     EXPECT_EQ(log.scrollOffset, 2);
     const std::vector<std::int64_t> page = pageSerials(log);
-    log.add("", "new", zq::ChatNotice, kSix, false);
+    log.add("", "new", zq::ChatKind::Notice, kSix, false);
     EXPECT_EQ(log.scrollOffset, 3);
     EXPECT_EQ(pageSerials(log), page);
     // A hidden kind does not move the page.
     log.toggleShowNormal();
-    log.add("Bob", "hidden", zq::ChatNormal, kSix, false);
+    log.add("Bob", "hidden", zq::ChatKind::Normal, kSix, false);
     EXPECT_EQ(pageSerials(log), page);
     // Scrolling past either end is clamped; back to the newest with a large step.
     log.scroll(-100);
@@ -210,11 +210,11 @@ TEST(ChatLogTest, aScrolledPageStaysPutWhileMessagesArrive)
     framed.setViewByte(0x24);
     for (int i = 0; i < 12; ++i)
     {
-        framed.add("Bob", "line " + std::to_string(i), zq::ChatNormal, kSix, false);
+        framed.add("Bob", "line " + std::to_string(i), zq::ChatKind::Normal, kSix, false);
     }
     framed.scroll(-2);
     const std::vector<std::int64_t> framedPage = pageSerials(framed);
-    framed.add("", "notice", zq::ChatNotice, kSix, false);
+    framed.add("", "notice", zq::ChatKind::Notice, kSix, false);
     EXPECT_EQ(framed.scrollOffset, 2);
     EXPECT_EQ(pageSerials(framed), framedPage);
 }
@@ -224,14 +224,14 @@ TEST(ChatLogTest, scrollingIsClampedAndNeverNegative)
     ChatLog log;
     for (int i = 0; i < 5; ++i)
     {
-        log.add("", "line", zq::ChatNotice, kSix, false);
+        log.add("", "line", zq::ChatKind::Notice, kSix, false);
     }
     log.scroll(-3);
     EXPECT_EQ(log.scrollOffset, 0); // fewer rows than a page: nothing happens
     // Framed, the notices are hidden: with no shown rows the offset stays 0 rather than going below it.
     for (int i = 0; i < 5; ++i)
     {
-        log.add("", "line", zq::ChatNotice, kSix, false);
+        log.add("", "line", zq::ChatKind::Notice, kSix, false);
     }
     log.framed = true;
     log.scroll(-3);
@@ -255,7 +255,7 @@ TEST(ChatLogTest, onePageBackWalksOverLiftedRows)
         ChatLog log;
         for (std::size_t i = 0; i < 14; ++i)
         {
-            log.add("", "line", zq::ChatNotice, kSix, false);
+            log.add("", "line", zq::ChatKind::Notice, kSix, false);
         }
         for (std::size_t i = 0; i < c.lifts.size(); ++i)
         {
@@ -269,7 +269,7 @@ TEST(ChatLogTest, onePageBackWalksOverLiftedRows)
     framed.framed = true;
     for (std::size_t i = 0; i < 14; ++i)
     {
-        framed.add("Bob", "line", zq::ChatNormal, kSix, false);
+        framed.add("Bob", "line", zq::ChatKind::Normal, kSix, false);
         framed.lines.front().lift = 3;
     }
     framed.scroll(-6);
@@ -280,10 +280,10 @@ TEST(ChatLogTest, framedCompactPagesLeaveTheBottomSlotEmptyAndSkipHiddenRows)
 {
     ChatLog log;
     log.setViewByte(0x14); // framed, 3 rows
-    log.add("Bob", "old", zq::ChatNormal, kSix, false);
-    log.add("", "notice", zq::ChatNotice, kSix, false);
-    log.add("Bob", "mid", zq::ChatNormal, kSix, false);
-    log.add("Bob", "new", zq::ChatNormal, kSix, false);
+    log.add("Bob", "old", zq::ChatKind::Normal, kSix, false);
+    log.add("", "notice", zq::ChatKind::Notice, kSix, false);
+    log.add("Bob", "mid", zq::ChatKind::Normal, kSix, false);
+    log.add("Bob", "new", zq::ChatKind::Normal, kSix, false);
     const std::vector<ChatPageRow> wide{{0, 0}, {1, 1}, {3, 2}};
     EXPECT_EQ(log.visibleRows(false), wide);
     const std::vector<ChatPageRow> compact{{0, 1}, {1, 2}};
@@ -406,7 +406,7 @@ TEST(ChatLogTest, theOldestRowGoesAtTheLimit)
     ChatLog log;
     for (int i = 1; i <= 151; ++i)
     {
-        log.add("", std::to_string(i), zq::ChatNotice, kSix, false);
+        log.add("", std::to_string(i), zq::ChatKind::Notice, kSix, false);
     }
     ASSERT_EQ(log.lines.size(), 150u);
     EXPECT_EQ(log.lines.back().text, "2");
@@ -455,7 +455,7 @@ TEST(ChatLogTest, scrollBarGeometryAndThumbDrag)
     ChatLog log;
     for (int i = 0; i < 12; ++i)
     {
-        log.add("", "line", zq::ChatNotice, kSix, false);
+        log.add("", "line", zq::ChatKind::Notice, kSix, false);
     }
     log.scroll(-3);
     const zq::ChatScrollBar bar = log.scrollBar(400, 200);
@@ -475,7 +475,7 @@ TEST(ChatLogTest, scrollBarGeometryAndThumbDrag)
     ChatLog full;
     for (int i = 0; i < 150; ++i)
     {
-        full.add("", "line", zq::ChatNotice, kSix, false);
+        full.add("", "line", zq::ChatKind::Notice, kSix, false);
     }
     full.scroll(-75);
     const zq::ChatScrollBar thin = full.scrollBar(100, 60);

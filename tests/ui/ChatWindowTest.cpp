@@ -66,7 +66,7 @@ protected:
         window.place(false);
         for (int i = 1; i <= n; ++i)
         {
-            window.addMessage("Olle", "line " + std::to_string(i), zq::ChatNormal);
+            window.addMessage("Olle", "line " + std::to_string(i), zq::ChatKind::Normal);
         }
     }
 
@@ -129,18 +129,25 @@ TEST(ChatColours, kindTableFramedRuleAndGrey)
 {
     struct Case
     {
-        int kind;
+        zq::ChatKind kind;
         bool framed;
         ChatLineColours expected;
     };
-    for (const Case& c : {Case{0, false, {0xff000000, 0x9632c8ff}}, Case{0, true, {0xff000000, 0x9632c8ff}},
-                          Case{1, false, {0xffff9664, 0x96000000}}, Case{1, true, {0xffff9664, 0}},
-                          Case{2, false, {0xff001eff, 0x96000000}}, Case{2, true, {0xff001eff, 0}},
-                          Case{3, false, {0xff123456, 0x96000000}}, Case{3, true, {0xff123456, 0}},
-                          Case{4, true, {0xff000000, 0x96ffc800}}, Case{5, true, {0xff000000, 0xc896ff00}},
-                          Case{9, false, {0xff123456, 0x96000000}}, Case{-1, true, {0xff123456, 0}}})
+    for (const Case& c :
+         {Case{zq::ChatKind::Whisper, false, {0xff000000, 0x9632c8ff}},
+          Case{zq::ChatKind::Whisper, true, {0xff000000, 0x9632c8ff}},
+          Case{zq::ChatKind::Notice, false, {0xffff9664, 0x96000000}},
+          Case{zq::ChatKind::Notice, true, {0xffff9664, 0}},
+          Case{zq::ChatKind::System, false, {0xff001eff, 0x96000000}},
+          Case{zq::ChatKind::System, true, {0xff001eff, 0}},
+          Case{zq::ChatKind::Normal, false, {0xff123456, 0x96000000}},
+          Case{zq::ChatKind::Normal, true, {0xff123456, 0}}, Case{zq::ChatKind::Party, true, {0xff000000, 0x96ffc800}},
+          Case{zq::ChatKind::Guild, true, {0xff000000, 0xc896ff00}},
+          Case{static_cast<zq::ChatKind>(9), false, {0xff123456, 0x96000000}},
+          Case{static_cast<zq::ChatKind>(-1), true, {0xff123456, 0}}})
     {
-        EXPECT_EQ(zq::chatLineColours(c.kind, 0xff123456, c.framed), c.expected) << c.kind << " " << c.framed;
+        EXPECT_EQ(zq::chatLineColours(c.kind, 0xff123456, c.framed), c.expected)
+            << static_cast<int>(c.kind) << " " << c.framed;
     }
     EXPECT_EQ(zq::greyColour(1.0f, 0.6f), 0x99ffffffu);
     EXPECT_EQ(zq::greyColour(0.7f, 1.0f), 0xffb2b2b2u);
@@ -274,8 +281,8 @@ TEST_F(ChatWindowTest, trackPagesAndTheThumbDrags)
 
 TEST_F(ChatWindowTest, rightClickOnALogNamePicksItButNeverTheHeroOwnName)
 {
-    window.addMessage("Olle", "hi there", zq::ChatNormal);
-    window.addMessage("Hero", "hello", zq::ChatNormal);
+    window.addMessage("Olle", "hi there", zq::ChatKind::Normal);
+    window.addMessage("Hero", "hello", zq::ChatKind::Normal);
     // Unframed: rows at x 0, y 65 (newest) and 52.
     step(chatMouseAt(5, 67));
     EXPECT_EQ(window.selectedSerial, 0); // the hero's own name
@@ -304,8 +311,8 @@ TEST_F(ChatWindowTest, rightClickOnALogNamePicksItButNeverTheHeroOwnName)
 
 TEST_F(ChatWindowTest, pinnedLinesDrawAndPickTheirSpeaker)
 {
-    window.addMessage("", "Server notice", zq::ChatNotice);
-    window.addMessage("Hero", "own status", zq::ChatSystem);
+    window.addMessage("", "Server notice", zq::ChatKind::Notice);
+    window.addMessage("Hero", "own status", zq::ChatKind::System);
     step(chatMouseAt(3, 70));
     window.drawPinnedLines(canvas, hero);
     const auto texts = callsOf(UiCall::Kind::Text);
@@ -373,8 +380,8 @@ TEST_F(ChatWindowTest, topLeftRowsAreWhereTheRowsOverTheViewAreDrawn)
 
     // Unframed: a speaker's row (name and text), a system line and a notice, and the filter title under them.
     window.filterCommand("/filter hello");
-    window.addMessage("Olle", "hello there", zq::ChatNormal);
-    window.addMessage("", "Town - you have arrived.", zq::ChatSystem);
+    window.addMessage("Olle", "hello there", zq::ChatKind::Normal);
+    window.addMessage("", "Town - you have arrived.", zq::ChatKind::System);
     window.place(false);
     redraw(chatMouseAt(0, 0));
     const std::vector<zq::UiRect> unframed = drawnRows();
@@ -451,7 +458,7 @@ TEST_F(ChatWindowTest, aListBandHidesOnlyTheRowsThatMeetIt)
     window.place(false);
     for (int i = 0; i < 6; ++i)
     {
-        window.addMessage("", "pinned " + std::to_string(i), zq::ChatNotice);
+        window.addMessage("", "pinned " + std::to_string(i), zq::ChatKind::Notice);
     }
     window.listBand = zq::UiRect{0, 0, 185, 26};
     canvas.calls.clear();
@@ -485,7 +492,7 @@ TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)
     EXPECT_EQ(window.log.filter[0], "");
     window.filterCommand("/filter abc def");
     EXPECT_EQ(window.log.lines.front().text, "Filter set");
-    EXPECT_EQ(window.log.lines.front().kind, zq::ChatNotice);
+    EXPECT_EQ(window.log.lines.front().kind, zq::ChatKind::Notice);
     redraw(chatMouseAt(0, 0));
     auto found = titles();
     ASSERT_EQ(found.size(), 1u);
@@ -501,8 +508,8 @@ TEST_F(ChatWindowTest, filterCommandSetsAndClearsTheTitleRow)
     // A kind-3 line that passes an active filter plays the alert when the option is on.
     window.filterCommand("/filter abc");
     window.alertSound = true;
-    window.addMessage("Olle", "xabcx", zq::ChatNormal);
-    window.addMessage("Olle", "nothing", zq::ChatNormal);
+    window.addMessage("Olle", "xabcx", zq::ChatKind::Normal);
+    window.addMessage("Olle", "nothing", zq::ChatKind::Normal);
     EXPECT_EQ(playedSounds(), (std::vector<std::string>{"Sound/iWhisper.wav"}));
 }
 
@@ -632,7 +639,7 @@ TEST_F(ChatWindowTest, unframedViewScrollColumnTakesNoClicks)
 {
     for (int i = 0; i < 20; ++i)
     {
-        window.addMessage("Olle", "line", zq::ChatNormal);
+        window.addMessage("Olle", "line", zq::ChatKind::Normal);
     }
     window.place(false);
     window.log.scrollOffset = 5;

@@ -284,8 +284,8 @@ TEST_F(NoticesTest, highlightBlinksFiveAndFiveAndRaisedStartsAtTwenty)
 
 TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)
 {
-    login.add("", "Connecting", zq::ChatNotice);
-    login.add("", "Connected", zq::ChatNotice);
+    login.add("", "Connecting", zq::ChatKind::Notice);
+    login.add("", "Connected", zq::ChatKind::Notice);
     for (int i = 0; i < 149; ++i)
     {
         login.tick();
@@ -294,7 +294,7 @@ TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)
     login.tick();
     ASSERT_EQ(login.entries.size(), 3u);
     EXPECT_TRUE(login.entries.back().filler);
-    EXPECT_EQ(login.entries.back().kind, zq::ChatNormal);
+    EXPECT_EQ(login.entries.back().kind, zq::ChatKind::Normal);
 
     login.draw(canvas);
     auto texts = callsOf(UiCall::Kind::Text);
@@ -314,7 +314,7 @@ TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)
     EXPECT_TRUE(canvas.calls.empty());
 
     // Kind 3 entries are drawn only with showNormal, and then in the log's text colour.
-    login.add("Olle", "hi", zq::ChatNormal);
+    login.add("Olle", "hi", zq::ChatKind::Normal);
     login.showNormal = false;
     canvas.calls.clear();
     login.draw(canvas);
@@ -328,7 +328,7 @@ TEST_F(NoticesTest, loginFillerEveryHundredFiftyTicksMovesMessagesUp)
 
     for (int i = 0; i < 160; ++i)
     {
-        login.add("", "m", zq::ChatNotice);
+        login.add("", "m", zq::ChatKind::Notice);
     }
     EXPECT_EQ(login.entries.size(), 150u);
 }
@@ -372,7 +372,7 @@ TEST_F(NoticesTest, loginMessagesAreCutOnceAtABlankAndNeverBelowTwentyBytes)
     for (const Case& c : cases)
     {
         LoginMessageLog log;
-        log.add(c.name, c.text, zq::ChatSystem);
+        log.add(c.name, c.text, zq::ChatKind::System);
         canvas.calls.clear();
         log.draw(canvas);
         std::vector<std::string> rows;
@@ -395,8 +395,8 @@ TEST_F(NoticesTest, loginMessagesAreCutOnceAtABlankAndNeverBelowTwentyBytes)
     }
 
     // Rows stack upward from the newest message, in the colours of its kind.
-    login.add("", nineteen, zq::ChatSystem);
-    login.add("Stig", repeated(word, 30), zq::ChatWhisper);
+    login.add("", nineteen, zq::ChatKind::System);
+    login.add("Stig", repeated(word, 30), zq::ChatKind::Whisper);
     canvas.calls.clear();
     login.draw(canvas);
     const auto texts = callsOf(UiCall::Kind::Text);

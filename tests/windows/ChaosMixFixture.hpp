@@ -91,9 +91,9 @@ protected:
     }
 
     /// The game texts of the chat lines, oldest first.
-    std::vector<std::pair<std::string, int>> chatLines() const
+    std::vector<std::pair<std::string, zq::ChatKind>> chatLines() const
     {
-        std::vector<std::pair<std::string, int>> found;
+        std::vector<std::pair<std::string, zq::ChatKind>> found;
         for (auto it = chat.log.lines.rbegin(); it != chat.log.lines.rend(); ++it)
         {
             found.emplace_back(it->text, it->kind);

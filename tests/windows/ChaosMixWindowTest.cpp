@@ -161,7 +161,7 @@ TEST_F(ChaosMixWindowTest, theModeFiltersTheRecognisedMix)
     EXPECT_TRUE(sent().empty());
     EXPECT_TRUE(clickAt(350.0f, 310.0f));
     EXPECT_EQ(messageIds(), std::vector<std::uint32_t>{}); // drained into the chat by the step
-    EXPECT_EQ(chatLines().back(), (std::pair<std::string, int>{"T580", zq::ChatSystem}));
+    EXPECT_EQ(chatLines().back(), (std::pair<std::string, zq::ChatKind>{"T580", zq::ChatKind::System}));
     EXPECT_EQ(window.dialog, 0);
 
     window.box.clear();
@@ -311,14 +311,14 @@ TEST_F(ChaosMixWindowTest, resultCodes)
     {
         int code;
         int state;
-        std::vector<std::pair<std::string, int>> chat;
+        std::vector<std::pair<std::string, zq::ChatKind>> chat;
         int dialog;
         std::vector<std::string> sounds;
     };
     const std::vector<Case> cases{
-        {1, 2, {{"T595", zq::ChatNotice}}, 0, {"Sound/eMix.wav", "Sound/eGem.wav"}},
-        {2, 0, {{"T596", zq::ChatSystem}}, 0, {}},
-        {11, 0, {{"T596", zq::ChatSystem}}, 0, {}},
+        {1, 2, {{"T595", zq::ChatKind::Notice}}, 0, {"Sound/eMix.wav", "Sound/eGem.wav"}},
+        {2, 0, {{"T596", zq::ChatKind::System}}, 0, {}},
+        {11, 0, {{"T596", zq::ChatKind::System}}, 0, {}},
         {4, 2, {}, 3, {}},
         {9, 2, {}, 3, {}},
         {0, 2, {}, 0, {}},

@@ -258,7 +258,7 @@ TEST_F(ItemMessageBoxTest, theSceneSideOfAnItemUse)
         m = mouseAt(250.0f, 195.0f, true);
         EXPECT_TRUE(zq::handleItemMessageBox(m, zq::Input{}, vault, trading, context));
         EXPECT_TRUE(sent().empty());
-        EXPECT_EQ(chatLines().back(), (std::pair<std::string, int>{"T474", zq::ChatSystem}));
+        EXPECT_EQ(chatLines().back(), (std::pair<std::string, zq::ChatKind>{"T474", zq::ChatKind::System}));
     }
 
     m = mouseAt(250.0f, 195.0f, true);

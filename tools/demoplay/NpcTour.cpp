@@ -8,8 +8,10 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
@@ -1076,9 +1078,9 @@ public:
     std::string eventMenu()
     {
         WorldScene& v = view();
-        const std::string failure =
-            talkTo(kHerald, "herald",
-                   [&] { return v.testState().eventWindows.menu.mode == 1 && v.testState().inventory.isOpen; });
+        const std::string failure = talkTo(
+            kHerald, "herald",
+            [&] { return v.testState().eventWindows->windows.menu.mode == 1 && v.testState().inventory.isOpen; });
         if (!failure.empty())
         {
             return failure;
@@ -1090,7 +1092,7 @@ public:
     std::string eventEntered()
     {
         WorldScene& v = view();
-        if (v.testState().eventWindows.menu.mode != 1 || !bagSlotOf(kEventTicket))
+        if (v.testState().eventWindows->windows.menu.mode != 1 || !bagSlotOf(kEventTicket))
         {
             return "the event menu is not open with the mixed ticket in the bag";
         }
@@ -1100,9 +1102,9 @@ public:
         // ticket fits every bracket): the ticket is taken, the menu closes with the inventory, and the server's
         // notice says that the hero entered.
         int bracket = 0;
-        for (int i = 0; i < static_cast<int>(v.testState().eventWindows.schedule.brackets.size()); ++i)
+        for (int i = 0; i < static_cast<int>(v.testState().eventWindows->windows.schedule.brackets.size()); ++i)
         {
-            if (v.testState().eventWindows.schedule.compare(i, mTour.hero().level) == 0)
+            if (v.testState().eventWindows->windows.schedule.compare(i, mTour.hero().level) == 0)
             {
                 bracket = i;
                 break;
@@ -1123,18 +1125,18 @@ public:
         };
         const auto entered = [&]
         {
-            return mTour.sawSince(mark, Kind::EventNotice) && v.testState().eventWindows.menu.mode == 0 &&
+            return mTour.sawSince(mark, Kind::EventNotice) && v.testState().eventWindows->windows.menu.mode == 0 &&
                    !v.testState().inventory.isOpen && !bagSlotOf(kEventTicket) && notice().has_value();
         };
         if (!waitFor(entered, 300))
         {
             return std::string("the event was not entered (") +
                    (mTour.sawSince(mark, Kind::EventNotice) ? "an answer came" : "no answer came") + ", menu " +
-                   std::to_string(v.testState().eventWindows.menu.mode) + ", ticket " +
+                   std::to_string(v.testState().eventWindows->windows.menu.mode) + ", ticket " +
                    (bagSlotOf(kEventTicket) ? "kept" : "taken") + ", notice " + (notice() ? "shown" : "missing") +
-                   (v.testState().eventWindows.dialog.box.mode != 0 ? ", a message box instead" : "") + ")";
+                   (v.testState().eventWindows->windows.dialog.box.mode != 0 ? ", a message box instead" : "") + ")";
         }
-        if (v.testState().eventWindows.dialog.box.mode != 0)
+        if (v.testState().eventWindows->windows.dialog.box.mode != 0)
         {
             return "the accepted entry opened the event message box";
         }
@@ -1209,7 +1211,7 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        RivaruVadiviState& archer = v.testState().archerWindow.state;
+        RivaruVadiviState& archer = v.testState().archerWindow->window.state;
         if (!bagSlotOf(kArcherToken))
         {
             return "no archer token in the bag";
@@ -1243,7 +1245,7 @@ public:
     std::string closeArcher(const std::string& file, const Image& shot, bool shows, const std::string& otherwise)
     {
         road().click(487.0f, 407.0f);
-        if (!waitFor([&] { return view().testState().archerWindow.state.mode == 0; }, 120))
+        if (!waitFor([&] { return view().testState().archerWindow->window.state.mode == 0; }, 120))
         {
             return "the archer's window did not close";
         }
@@ -1255,8 +1257,8 @@ public:
     {
         closeInventory();
         WorldScene& v = view();
-        RivaruVadiviState& archer = v.testState().archerWindow.state;
-        const EventMessageBox& box = v.testState().eventWindows.dialog.box;
+        RivaruVadiviState& archer = v.testState().archerWindow->window.state;
+        const EventMessageBox& box = v.testState().eventWindows->windows.dialog.box;
         const std::int64_t serial = v.testState().chatWindow.log.nextSerial;
         const std::string failure = talkTo(kArcher, "archer", [&] { return archer.mode == 3; });
         if (!failure.empty())
@@ -1269,15 +1271,15 @@ public:
         }
         const auto send = [&](const char* code, int result)
         {
-            for (std::size_t typed = v.testState().archerWindow.codeField.length; typed > 0; --typed)
+            for (std::size_t typed = v.testState().archerWindow->window.codeField.length; typed > 0; --typed)
             {
                 mTour.run().press(keys::kBackspace);
             }
             mTour.run().type(code);
-            if (v.testState().archerWindow.codeField.text != code)
+            if (v.testState().archerWindow->window.codeField.text != code)
             {
-                return std::string("the code field holds \"") + v.testState().archerWindow.codeField.text + "\", not " +
-                       code;
+                return std::string("the code field holds \"") + v.testState().archerWindow->window.codeField.text +
+                       "\", not " + code;
             }
             road().click(545.0f, 251.0f);
             // The answer shows under the button and in the event message box, which holds the keys until closed.

@@ -65,13 +65,13 @@ ChatDisplayWidgets::ChatDisplayWidgets(TextureCache& textures, const UiCanvas& c
 {
     chat.log.setViewByte(0x24);
     chat.place(false);
-    chat.addMessage("Olle", "Anyone for the caves?", ChatNormal);
-    chat.addMessage("Tove", "Psst, over here", ChatWhisper);
-    chat.addMessage("Stig", "Party gathers at the gate", ChatParty);
-    chat.addMessage("Ingrid", "Guild hall at nine", ChatGuild);
-    chat.addMessage("", "The server restarts soon", ChatNotice);
-    chat.addMessage("", "You cannot carry more", ChatSystem);
-    chat.addMessage("Olle", "See you there", ChatNormal);
+    chat.addMessage("Olle", "Anyone for the caves?", ChatKind::Normal);
+    chat.addMessage("Tove", "Psst, over here", ChatKind::Whisper);
+    chat.addMessage("Stig", "Party gathers at the gate", ChatKind::Party);
+    chat.addMessage("Ingrid", "Guild hall at nine", ChatKind::Guild);
+    chat.addMessage("", "The server restarts soon", ChatKind::Notice);
+    chat.addMessage("", "You cannot carry more", ChatKind::System);
+    chat.addMessage("Olle", "See you there", ChatKind::Normal);
 
     balloons.guildTagOf = [](std::uint16_t id) -> std::optional<ChatBalloons::GuildTag>
     {

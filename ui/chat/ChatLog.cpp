@@ -45,9 +45,10 @@ std::size_t chatCodePoints(std::string_view text)
     return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !isContinuation(c); }));
 }
 
-bool ChatLog::hidden(int kind) const
+bool ChatLog::hidden(ChatKind kind) const
 {
-    return (kind == ChatNormal && !showNormal) || ((kind == ChatNotice || kind == ChatSystem) && framed);
+    return (kind == ChatKind::Normal && !showNormal) ||
+           ((kind == ChatKind::Notice || kind == ChatKind::System) && framed);
 }
 
 void ChatLog::store(ChatLine line)
@@ -60,7 +61,8 @@ void ChatLog::store(ChatLine line)
     }
 }
 
-bool ChatLog::add(std::string_view name, std::string_view text, int kind, const ChatTextWidth& width, bool alertSound)
+bool ChatLog::add(std::string_view name, std::string_view text, ChatKind kind, const ChatTextWidth& width,
+                  bool alertSound)
 {
     bool alert = false;
     if (name.empty() && text.empty())
@@ -73,9 +75,9 @@ bool ChatLog::add(std::string_view name, std::string_view text, int kind, const 
             }
         }
     }
-    else if (kind != ChatNormal || (showNormal && (matchesFilter(name) || matchesFilter(text))))
+    else if (kind != ChatKind::Normal || (showNormal && (matchesFilter(name) || matchesFilter(text))))
     {
-        alert = kind == ChatNormal && !filter[0].empty() && alertSound;
+        alert = kind == ChatKind::Normal && !filter[0].empty() && alertSound;
         ChatLine row;
         row.name.assign(name);
         row.kind = kind;
@@ -116,9 +118,10 @@ bool ChatLog::add(std::string_view name, std::string_view text, int kind, const 
     return alert;
 }
 
-void ChatLog::addToHistory(std::string_view name, std::string_view text, int kind)
+void ChatLog::addToHistory(std::string_view name, std::string_view text, ChatKind kind)
 {
-    if (!name.empty() && (kind == ChatWhisper || kind == ChatNormal || kind == ChatParty || kind == ChatGuild))
+    if (!name.empty() &&
+        (kind == ChatKind::Whisper || kind == ChatKind::Normal || kind == ChatKind::Party || kind == ChatKind::Guild))
     {
         return;
     }
@@ -130,7 +133,7 @@ void ChatLog::tick(const ChatTextWidth& width)
 {
     if (ageCountdown-- <= 0)
     {
-        add({}, {}, ChatWhisper, width, false);
+        add({}, {}, ChatKind::Whisper, width, false);
     }
 }
 

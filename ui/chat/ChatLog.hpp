@@ -17,15 +17,15 @@
 namespace zq
 {
 
-/// The kind of a chat line; lines keep it as an int.
-enum ChatKind : int
+/// The kind of a chat line: its colours, and which views hide it.
+enum class ChatKind
 {
-    ChatWhisper = 0,
-    ChatNotice = 1, ///< server and status texts, the filter reports
-    ChatSystem = 2, ///< system error texts
-    ChatNormal = 3,
-    ChatParty = 4,
-    ChatGuild = 5,
+    Whisper = 0,
+    Notice = 1, ///< server and status texts, the filter reports
+    System = 2, ///< system error texts
+    Normal = 3,
+    Party = 4,
+    Guild = 5,
 };
 
 /// One display row.
@@ -33,7 +33,7 @@ struct ChatLine
 {
     std::string name; ///< empty for the second row of a wrapped message and for speakerless texts
     std::string text;
-    int kind = ChatNormal;
+    ChatKind kind = ChatKind::Normal;
     int lift = 0;            ///< rows risen in the unframed view since stored
     std::int64_t serial = 0; ///< from 1; 0 means no line
 };
@@ -77,12 +77,12 @@ public:
     {
         std::string name;
         std::string text;
-        int kind = 0;
+        ChatKind kind = ChatKind::Whisper;
     };
 
     /// Stores a message; true when the caller is to play the alert sound (a normal line that passed an active
     /// filter, with alertSound). Empty name and text make an ageing step.
-    bool add(std::string_view name, std::string_view text, int kind, const ChatTextWidth& width, bool alertSound);
+    bool add(std::string_view name, std::string_view text, ChatKind kind, const ChatTextWidth& width, bool alertSound);
     /// Once per world tick: the 151st tick after the last message (or ageing step) ages the view.
     void tick(const ChatTextWidth& width);
     /// Moves the view by n shown lines; a negative n shows older lines.
@@ -127,9 +127,9 @@ public:
     int ageCountdown = 200;
 
 private:
-    bool hidden(int kind) const;
+    bool hidden(ChatKind kind) const;
     void store(ChatLine line);
-    void addToHistory(std::string_view name, std::string_view text, int kind);
+    void addToHistory(std::string_view name, std::string_view text, ChatKind kind);
     void clampScroll();
 };
 

@@ -52,28 +52,27 @@ std::uint8_t unitByte(float value)
 
 } // namespace
 
-ChatLineColours chatLineColours(int kind, std::uint32_t defaultText, bool framed)
+ChatLineColours chatLineColours(ChatKind kind, std::uint32_t defaultText, bool framed)
 {
-    ChatLineColours colours;
+    ChatLineColours colours{defaultText, 0x96000000}; // normal chat's, and a cast number's past the kinds
     switch (kind)
     {
-    case ChatWhisper:
+    case ChatKind::Whisper:
         colours = {0xff000000, 0x9632c8ff};
         break;
-    case ChatNotice:
+    case ChatKind::Notice:
         colours = {0xffff9664, 0x96000000};
         break;
-    case ChatSystem:
+    case ChatKind::System:
         colours = {0xff001eff, 0x96000000};
         break;
-    case ChatParty:
+    case ChatKind::Party:
         colours = {0xff000000, 0x96ffc800};
         break;
-    case ChatGuild:
+    case ChatKind::Guild:
         colours = {0xff000000, 0xc896ff00};
         break;
-    default:
-        colours = {defaultText, 0x96000000};
+    case ChatKind::Normal:
         break;
     }
     if (framed && (colours.background & 0x00ffffffu) == 0)
@@ -111,7 +110,7 @@ void ChatWindow::click()
     audio.play(kClickSound, 1.0f);
 }
 
-void ChatWindow::addMessage(std::string name, std::string text, int kind)
+void ChatWindow::addMessage(std::string name, std::string text, ChatKind kind)
 {
     if (log.add(name, text, kind, width(), alertSound))
     {
@@ -130,7 +129,7 @@ void ChatWindow::filterCommand(std::string_view line)
     }
     if (const std::optional<int> report = log.setFilter(line))
     {
-        addMessage({}, gameData.text(*report), ChatNotice);
+        addMessage({}, gameData.text(*report), ChatKind::Notice);
     }
 }
 
@@ -306,7 +305,8 @@ void ChatWindow::hoverNames(const ChatBalloons::Hero& hero)
 bool ChatWindow::pinnedShown(int index) const
 {
     const ChatLog::HistoryEntry& entry = log.history[kFirstPinned + static_cast<std::size_t>(index)];
-    return !entry.text.empty() && !(entry.kind == ChatNormal && !log.showNormal) && rowShown(0, kRowHeight * index);
+    return !entry.text.empty() && !(entry.kind == ChatKind::Normal && !log.showNormal) &&
+           rowShown(0, kRowHeight * index);
 }
 
 bool ChatWindow::rowShown(int left, int top) const

@@ -32,9 +32,9 @@ struct ChatLineColours
     friend bool operator==(const ChatLineColours&, const ChatLineColours&) = default;
 };
 
-/// The colours of a kind; kinds other than 0..5 count as normal chat (the default text colour). In the framed
+/// The colours of a kind; normal chat takes the default text colour. In the framed
 /// view a black background becomes none, so those rows stand on the panel's backdrop.
-ChatLineColours chatLineColours(int kind, std::uint32_t defaultText, bool framed);
+ChatLineColours chatLineColours(ChatKind kind, std::uint32_t defaultText, bool framed);
 /// Grey of brightness v with alpha a, both clamped to 0..1 and rounded to bytes.
 std::uint32_t greyColour(float v, float a);
 
@@ -52,7 +52,7 @@ public:
     ChatWindow(TextureCache& textures, const UiCanvas& canvas, Audio& audio, const GameData& gameData);
 
     /// Stores the line; a normal line that passed an active filter with `alertSound` plays the whisper sound.
-    void addMessage(std::string name, std::string text, int kind);
+    void addMessage(std::string name, std::string text, ChatKind kind);
     /// A line that begins with the filter command sets the filter words and reports the result as a notice.
     void filterCommand(std::string_view line);
     /// Once per world tick: log ageing, the button fade, the blink counters and held arrows and track paging.

@@ -121,7 +121,7 @@ void LoginMessageLog::append(Entry entry)
     }
 }
 
-void LoginMessageLog::add(std::string name, std::string text, int kind)
+void LoginMessageLog::add(std::string name, std::string text, ChatKind kind)
 {
     append({std::move(name), std::move(text), kind, false});
     idleTicks = 0;
@@ -132,7 +132,7 @@ void LoginMessageLog::tick()
     if (++idleTicks > kIdleTicks - 1)
     {
         idleTicks = 0;
-        append({{}, {}, ChatNormal, true});
+        append({{}, {}, ChatKind::Normal, true});
     }
 }
 
@@ -147,7 +147,7 @@ void LoginMessageLog::draw(UiCanvas& canvas)
             ++row;
             continue;
         }
-        if (entry->kind == ChatNormal && !showNormal)
+        if (entry->kind == ChatKind::Normal && !showNormal)
         {
             continue;
         }

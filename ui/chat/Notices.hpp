@@ -2,6 +2,8 @@
 // scene's status messages at the top left.
 #pragma once
 
+#include "ui/chat/ChatLog.hpp"
+
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -59,11 +61,11 @@ public:
     {
         std::string name;
         std::string text;
-        int kind = 0;
+        ChatKind kind = ChatKind::Whisper;
         bool filler = false;
     };
 
-    void add(std::string name, std::string text, int kind);
+    void add(std::string name, std::string text, ChatKind kind);
     void tick();
     void draw(UiCanvas& canvas);
 
