@@ -7,6 +7,7 @@
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "net/EventMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -165,18 +166,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             frame.width = 640;
             frame.height = 480;
             // The frame draws the clock in its first interface layer, beside the event windows.
-            scene->testState().eventWindows.clock.prepare(env.canvas, env.services.gameData,
-                                                          scene->testState().sceneTime, scene->inEventCastle());
+            scene->testState().eventWindows->windows.clock.prepare(
+                env.canvas, env.services.gameData, scene->testState().sceneTime, scene->inEventCastle());
             scene->prepareEventWindows(mouse, frame);
             scene->prepareEventOverlay(mouse, frame);
             break;
         }
         }
-        const zq::EventMessageBox& box = scene->testState().eventWindows.dialog.box;
+        const zq::EventMessageBox& box = scene->testState().eventWindows->windows.dialog.box;
         check(box.rowCount() <= zq::EventMessageBox::kMaxRows);
         if (scene->testState().world)
         {
-            const zq::EventClock& clock = scene->testState().eventWindows.clock;
+            const zq::EventClock& clock = scene->testState().eventWindows->windows.clock;
             check(scene->castleState()[0] == clock.state && scene->castleState()[1] == clock.secondsLeft);
         }
         check(scene->mapLoaded() == withMap);

@@ -18,6 +18,7 @@
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -94,7 +95,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
       socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
-      leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache),
+      leaving(std::make_unique<LeaveState>()), eventWindows(std::make_unique<EventWindowState>(services.textureCache)),
       archerWindow(std::make_unique<ArcherWindowState>(services.textureCache)),
       cornerWindows(std::make_unique<CornerWindowState>()), acceptBox(services.textureCache, services.gameData),
       fireworks(services.textureCache), statusMarkers(services.textureCache),

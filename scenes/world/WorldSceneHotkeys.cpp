@@ -64,7 +64,7 @@ bool WorldScene::textEntryActive() const
 bool WorldScene::sideWindowOpen() const
 {
     return inventory.isOpen || characterWindow.open || guildWindow.open || partyWindow.open || archerWindowOpen() ||
-           guildWindow.dialogOpen || eventWindows.menu.mode != 0 || questWindows.dialog.open || questWindows.list.open;
+           guildWindow.dialogOpen || eventMenuOpen() || questWindows.dialog.open || questWindows.list.open;
 }
 
 bool WorldScene::blockingWindowOpen() const
@@ -79,7 +79,7 @@ std::array<bool, 8> WorldScene::openInteractionWindows() const
             chaosMix.isOpen,
             archerWindowOpen(),
             npcWindow.mode() == kShopMode,
-            eventWindows.menu.mode != 0,
+            eventMenuOpen(),
             questWindows.dialog.open,
             acceptBox.isOpen};
 }
@@ -380,7 +380,7 @@ void WorldScene::closeNpcLinkedWindows()
         npcWindow.close();
     }
     inventory.repairMode = false;
-    eventWindows.menu.mode = 0;
+    closeEventMenu();
     acceptBox.close();
     inventory.otherWindow = 0;
     orderCounter = 0;

@@ -29,9 +29,6 @@ namespace
 {
 
 constexpr int kInventoryButton = 3;
-/// The event box's score table: an Enter closes it and goes no further, where the list and the entry boxes hand
-/// their Enter on to the chat line.
-constexpr int kEventTableMode = 3;
 constexpr int kMixGroupChoice = 1;      // the mix window's first dialog
 constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing below reaches the world
 constexpr float kRayStep = 20.0f;
@@ -267,7 +264,7 @@ struct WorldScene::InputRows
     static bool escapeAndChatLine(WorldScene& s, InputRoute& r)
     {
         const bool chatTakesKeys = r.mapLoaded && !s.guildTextEntryActive();
-        const bool enterToggles = chatTakesKeys && s.eventWindows.dialog.box.mode != kEventTableMode;
+        const bool enterToggles = chatTakesKeys && !s.eventTableShown();
         const bool typing = chatTakesKeys && (!r.enter || enterToggles);
         bool escaped = false;
         r.input.walkPieces(
@@ -562,8 +559,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
     // At a low frame rate the Enter that opens or sends the chat line and the letters typed around it arrive in
     // one frame; none of those letters is a hot key.
     const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
-    chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() &&
-                                         eventWindows.dialog.box.mode != kEventTableMode);
+    chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() && !eventTableShown());
 
     // 4. The toggle keys.
     if (mapLoaded)

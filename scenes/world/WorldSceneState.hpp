@@ -41,7 +41,6 @@
 #include "windows/AcceptBox.hpp"
 #include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
-#include "windows/EventWindows.hpp"
 #include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
 #include "windows/InventoryWindow.hpp"
@@ -375,7 +374,9 @@ struct WorldSceneState
     mutable std::string titleText;
     mutable WindowTitleInfo titleValues;
     // 30-31. The event windows; their schedule holds the event level ranges.
-    EventWindows eventWindows;
+    /// The event menu, message box, schedule and clock (WorldSceneEventWindowState.hpp).
+    struct EventWindowState;
+    std::unique_ptr<EventWindowState> eventWindows;
     /// The archer event's window (WorldSceneArcherWindow.hpp).
     struct ArcherWindowState;
     std::unique_ptr<ArcherWindowState> archerWindow;

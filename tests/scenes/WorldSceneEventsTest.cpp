@@ -12,6 +12,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
@@ -1058,10 +1059,11 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     // The OK of the item box's word and of a mix's result.
     const auto lowOk = [](const WorldScene&) { return std::pair{300.0f, 205.0f}; };
     const auto eventBox = [](EventScene& on)
-    { on.scene->testState().eventWindows.dialog.box.showText("The gate opens.", false); };
-    const auto eventBoxShown = [](const WorldScene& s) { return s.testState().eventWindows.dialog.box.mode != 0; };
+    { on.scene->testState().eventWindows->windows.dialog.box.showText("The gate opens.", false); };
+    const auto eventBoxShown = [](const WorldScene& s)
+    { return s.testState().eventWindows->windows.dialog.box.mode != 0; };
     const auto eventBoxOk = [](const WorldScene& s) {
-        return std::pair{300.0f, s.testState().eventWindows.dialog.box.height + 65.0f};
+        return std::pair{300.0f, s.testState().eventWindows->windows.dialog.box.height + 65.0f};
     };
     struct Case
     {
@@ -1996,13 +1998,13 @@ TEST(WorldSceneInput, anEnterThatClosesTheEventBoxsTableLeavesTheFramesLettersHo
         EventScene on;
         on.enterWorld();
         WorldSceneState& s = on.scene->testState();
-        c.show(s.eventWindows.dialog.box);
+        c.show(s.eventWindows->windows.dialog.box);
         Input keys = keyPressed(keys::kReturn);
         keys.pressed[keys::letter('H')] = true;
         keys.held[keys::letter('H')] = true;
         keys.text = "h";
         on.input(keys);
-        EXPECT_EQ(s.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+        EXPECT_EQ(s.eventWindows->windows.dialog.box.mode, EventMessageBox::kClosed);
         EXPECT_EQ(s.chatInput.open, c.chatOpens);
         EXPECT_EQ(s.cornerWindows->eventTimer.open, !c.chatOpens);
     }
@@ -2019,7 +2021,7 @@ TEST(WorldSceneInput, theItemKeysUseNothingWhileAnEventWindowIsOpen)
     };
     const Case cases[] = {
         {"no event window", [](WorldSceneState&) {}, true},
-        {"the event menu", [](WorldSceneState& s) { s.eventWindows.menu.mode = 1; }, false},
+        {"the event menu", [](WorldSceneState& s) { s.eventWindows->windows.menu.mode = 1; }, false},
         {"the archer's window", [](WorldSceneState& s) { s.archerWindow->window.state.mode = 1; }, false},
     };
     for (const Case& c : cases)
