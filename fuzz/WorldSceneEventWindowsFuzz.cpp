@@ -8,6 +8,7 @@
 #include "net/EventMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -118,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scene->testState().world->mapNumber = kMaps[in.ConsumeIntegralInRange<int>(0, 2)];
     }
     scene->testState().character.classCode = in.ConsumeIntegral<std::uint8_t>();
-    scene->testState().optionsWindow.visible = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+    scene->testState().optionsWindow->window.visible = in.ConsumeIntegralInRange<int>(0, 7) == 0;
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 24)
     {
@@ -182,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(scene->mapLoaded() == withMap);
     }
-    scene->testState().optionsWindow.visible = false;
+    scene->testState().optionsWindow->window.visible = false;
     env.session.takeRecordedRequests();
     env.session.takeEvents();
     env.audio.takeRecorded();

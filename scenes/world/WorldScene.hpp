@@ -758,6 +758,11 @@ private:
     bool eventTableShown() const;
     /// The event's countdown line and, on the castle maps, its clock.
     void prepareEventClock(UiCanvas& canvas);
+    /// The options window: shown, opened from the menu, closed under the message box, drawn.
+    bool optionsWindowShown() const;
+    void openOptionsWindow();
+    void closeOptionsWindow();
+    void drawOptionsWindow(UiCanvas& canvas, const UiMouse& mouse);
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
 

@@ -27,6 +27,7 @@
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
@@ -82,9 +83,10 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
       characterSheet(std::make_unique<CharacterSheetState>()), infoPanel(std::make_unique<InfoPanelState>()),
-      optionsWindow(services.textureCache), mapWindow(std::make_unique<MapWindowState>(services.textureCache)),
-      questBook(std::make_unique<QuestBookState>()), questWindows(services.textureCache, services.gameData),
-      killQuests(std::make_unique<KillQuestState>()), npcWindow(services.textureCache, services.gameData, itemPrices),
+      optionsWindow(std::make_unique<OptionsWindowState>(services.textureCache)),
+      mapWindow(std::make_unique<MapWindowState>(services.textureCache)), questBook(std::make_unique<QuestBookState>()),
+      questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
+      npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),
       talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),

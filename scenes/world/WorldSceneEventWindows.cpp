@@ -64,7 +64,7 @@ RivaruVadiviState::Owned archerOwnedBy(const WorldSceneState& scene)
 // >> Queries
 bool WorldScene::modalBoxOpen() const
 {
-    return messageBox.visible || gameMenu.visible || optionsWindow.visible || npcWindow.dialogOpen() ||
+    return messageBox.visible || gameMenu.visible || optionsWindowShown() || npcWindow.dialogOpen() ||
            itemMessageBox.mode != 0 || socialBoxes.isShown() || (chaosMix.isOpen && chaosMix.dialog != 0);
 }
 

@@ -202,7 +202,7 @@ struct WorldScene::InputRows
         {
             return false;
         }
-        s.optionsWindow.visible = false;
+        s.closeOptionsWindow();
         const int answer = s.messageBox.handleInput(r.mouse, r.input, s.services.audio);
         if ((answer == MessageBox::kOk || answer == MessageBox::kCancel) && s.connectionLost)
         {
@@ -216,7 +216,7 @@ struct WorldScene::InputRows
 
     static bool answerOptions(WorldScene& s, InputRoute& r)
     {
-        if (!s.optionsWindow.visible)
+        if (!s.optionsWindowShown())
         {
             return false;
         }
@@ -731,7 +731,7 @@ void WorldScene::handleGameMenu(UiMouse& mouse)
     gameMenu.visible = false;
     if (item == kMenuOptions)
     {
-        optionsWindow.open();
+        openOptionsWindow();
     }
     else if (item != kMenuBack)
     {

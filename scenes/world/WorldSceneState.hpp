@@ -33,7 +33,6 @@
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
-#include "ui/OptionsWindow.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
 #include "ui/chat/ChatWindow.hpp"
@@ -322,7 +321,9 @@ struct WorldSceneState
     /// The item table or hero profile beside the windows (WorldSceneInfoPanel.hpp).
     struct InfoPanelState;
     std::unique_ptr<InfoPanelState> infoPanel;
-    OptionsWindow optionsWindow;
+    /// The options window (WorldSceneOptionsWindow.hpp).
+    struct OptionsWindowState;
+    std::unique_ptr<OptionsWindowState> optionsWindow;
     /// The map view and its markers (WorldSceneMapWindow.hpp).
     struct MapWindowState;
     std::unique_ptr<MapWindowState> mapWindow;

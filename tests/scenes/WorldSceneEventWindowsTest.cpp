@@ -6,6 +6,7 @@
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
@@ -175,7 +176,7 @@ TEST(EventMessages, tablesShowAtMostElevenRowsAndAnEmptyOwnScoreNothing)
 TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
 {
     EventScene on;
-    on.scene->testState().optionsWindow.visible = true;
+    on.scene->testState().optionsWindow->window.visible = true;
     on.notice(EventScene::record(NoticeKind::Answer91, 1, 0));
     EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
 
@@ -184,7 +185,7 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     EXPECT_FALSE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
 
-    on.scene->testState().optionsWindow.visible = false;
+    on.scene->testState().optionsWindow->window.visible = false;
     EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.shown(), "The event opens");
 

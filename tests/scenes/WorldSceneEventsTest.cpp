@@ -17,6 +17,7 @@
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -718,7 +719,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
     };
     const std::vector<Row> rows{
         {"the game menu", [](WorldScene& s) { s.testState().gameMenu.visible = true; }, 0},
-        {"the options", [](WorldScene& s) { s.testState().optionsWindow.open(); }, 0},
+        {"the options", [](WorldScene& s) { s.testState().optionsWindow->window.open(); }, 0},
         {"a trade", [](WorldScene& s) { s.testState().tradeWindow.open("Tamsin", 10, 0); }, 0},
         {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
         {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
@@ -793,7 +794,7 @@ TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
     // Item 3 (text 385) is the button at y 60 + 3 x 30.
     on.input(Input{}, 300.0f, 60.0f + 3 * 30.0f + 5.0f, true);
     EXPECT_FALSE(scene.testState().gameMenu.visible);
-    EXPECT_TRUE(scene.testState().optionsWindow.visible);
+    EXPECT_TRUE(scene.testState().optionsWindow->window.visible);
     EXPECT_FALSE(scene.testState().leftClickOnWorld) << "a click on the menu is not a walk";
 }
 
@@ -992,7 +993,7 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          [&]
          {
              return worldBoxStage(
-                 true, options, [](const WorldScene& s) { return s.testState().optionsWindow.visible; },
+                 true, options, [](const WorldScene& s) { return s.testState().optionsWindow->window.visible; },
                  WorldBox::LostConnection);
          },
          false},
