@@ -53,7 +53,7 @@ void fill(zq::SkillEffects& effects, zq::Model* model)
         e.previousPosition = at - zq::Vec3{20, 0, 0};
         e.previousAngles = zq::Vec3{0, 0, 30.0f * i - 20.0f};
         e.spinSpeeds = zq::Vec3{1, 1.5f, 2};
-        e.arrowKind = 8;
+        e.arrowKind = zq::ArrowKind::Bomb;
         if (kind == Kind::SweepTrail)
             zq::SkillEffects::makeItemShot(e, 20, 9);
     }

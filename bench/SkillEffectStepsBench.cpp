@@ -64,7 +64,7 @@ void BM_SkillEffectsMixedTick(benchmark::State& state)
                                                zq::Vec3{0.6f, 0.7f, 1.0f}, kind == Kind::GroundRing ? 1 : 0);
         e.life = 30;
         e.velocity = zq::Vec3{0.0f, -30.0f, kind == Kind::Meteor ? -50.0f : 0.0f};
-        e.arrowKind = i % 16;
+        e.arrowKind = static_cast<zq::ArrowKind>(i % 16); // every kind in turn
         e.piercing = i % 3 == 0 ? 1 : 0;
         e.sendsHits = true;
         e.hasCharacter = true;

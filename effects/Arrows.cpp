@@ -79,14 +79,14 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
     const Vec3 trail = p - e.previousPosition;
     switch (e.arrowKind)
     {
-    case ArrowPlain:
+    case ArrowKind::Plain:
     {
         const Vec3 c{0.8f * flicker, 0.5f * flicker, 0.2f * flicker};
         light(world, p, c, 2);
         particle(world, ParticleType::Fire, 0, p, e.angles, c, 1.0f);
         break;
     }
-    case ArrowNature:
+    case ArrowKind::Nature:
         light(world, p, kPlainArrowLight * flicker, 2);
         for (int i = 0; i < 4; ++i)
         {
@@ -97,7 +97,7 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
         }
         e.angles.y += 30.0f;
         break;
-    case ArrowBomb:
+    case ArrowKind::Bomb:
         light(world, p, kPlainArrowLight * flicker, 2);
         jitteredSparks(e, world);
         p.z += e.verticalSpeed;
@@ -115,37 +115,37 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
                 reportAreaHit(e, p, 100.0f, world);
         }
         break;
-    case ArrowWing:
+    case ArrowKind::Wing:
         light(world, p, kPlainArrowLight * flicker, 2);
         jitteredSparks(e, world);
         particle(world, ParticleType::Smoke, 0, p, e.angles, e.lightColour, 1.0f);
         break;
-    case ArrowFlareBolt:
+    case ArrowKind::FlareBolt:
         // The bolt itself flies at its anchor; it only lights and spins, and never hits by itself.
         light(world, e.anchor, Vec3{0.2f * flicker, 0.4f * flicker, flicker}, 2);
         e.angles.y += 30.0f;
         if (e.subtype != ShotPlain && e.life == 13)
             spawnPiercing(e.id, p, e.angles, e.lightColour, world, PiercingNarrow);
         return;
-    case ArrowDouble:
+    case ArrowKind::Double:
         light(world, p, Vec3{0.2f * flicker, 0.4f * flicker, flicker}, 2);
         e.angles.y += 30.0f;
         break;
-    case ArrowSpark:
+    case ArrowKind::Spark:
     {
         const Vec3 c{flicker, 0.55f * flicker, 0.15f * flicker};
         light(world, p, c, 2);
         particle(world, ParticleType::Fire, 0, p, e.angles, c, 1.0f);
         break;
     }
-    case ArrowImpact:
+    case ArrowKind::Impact:
     {
         const Vec3 c{0.72f * flicker, 0.85f * flicker, flicker};
         light(world, p, c, 2);
         setLifetime(particle(world, ParticleType::Shine, 0, p, e.angles, c, 0.8f), 6);
         break;
     }
-    case ArrowLace:
+    case ArrowKind::Lace:
     {
         light(world, p, Vec3{flicker, 0.45f * flicker, 0.65f * flicker}, 2);
         const Vec3 c = masked(engine, 1) == 1 ? Vec3{flicker, 0.75f * flicker, 0.35f * flicker}
@@ -153,14 +153,19 @@ void SkillEffects::tickShot(SkillEffect& e, const SkillEffectWorld& world, float
         setLifetime(particle(world, ParticleType::Shine, 3, p - trail * 0.65f, e.angles, c, 0.42f), 7);
         break;
     }
-    case ArrowNetherwing:
+    case ArrowKind::Netherwing:
     {
         const Vec3 c{flicker, 0.42f * flicker, 0.12f * flicker};
         light(world, p, c, 2);
         setLifetime(particle(world, ParticleType::Shine, 2, p - trail * 0.7f, e.angles, c, 0.4f), 6);
         break;
     }
-    default:
+    case ArrowKind::None:
+    case ArrowKind::Steel:
+    case ArrowKind::Thunder:
+    case ArrowKind::Laser:
+    case ArrowKind::Vee:
+    case ArrowKind::Saw:
         light(world, p, kPlainArrowLight * flicker, 2);
         break;
     }
@@ -177,7 +182,7 @@ void SkillEffects::shotHitCheck(SkillEffect& e, const SkillEffectWorld& world)
         if (world.firstInRadius(e.position, 100.0f, e.hasCharacter ? e.characterKey : std::uint16_t{0xFFFF}))
         {
             e.life = 0;
-            if (e.arrowKind == ArrowBomb || e.arrowKind == ArrowFlareBolt)
+            if (e.arrowKind == ArrowKind::Bomb || e.arrowKind == ArrowKind::FlareBolt)
                 spawnExplosion(e.position, world);
         }
         return;
@@ -197,23 +202,26 @@ void SkillEffects::shotHitCheck(SkillEffect& e, const SkillEffectWorld& world)
     if (e.skill == SkillPiercingShot && e.subtype == ShotFliesOn)
     {
         // Flies on and waits a few steps before it may hit again.
-        e.kindParameter = (e.arrowKind == ArrowFlareBolt && e.life > 14) || e.arrowKind == ArrowBomb ? 5 : 2;
+        e.kindParameter =
+            (e.arrowKind == ArrowKind::FlareBolt && e.life > 14) || e.arrowKind == ArrowKind::Bomb ? 5 : 2;
         joint(world, JointKind::FlareSpark, FlareSpiral, e.position, e.angles, ownedByEffect(e.id), e.position, 30.0f);
         return;
     }
     e.life = 0;
     if (e.skill != SkillIceArrow && e.skill != SkillPiercingShot)
         sound(world, kBlowSounds[static_cast<std::size_t>(below(engine, 7))]);
-    if (e.arrowKind == ArrowBomb || e.arrowKind == ArrowFlareBolt || e.skill == SkillPiercingShot)
+    if (e.arrowKind == ArrowKind::Bomb || e.arrowKind == ArrowKind::FlareBolt || e.skill == SkillPiercingShot)
         spawnExplosion(e.position, world);
 }
 
-void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, const SkillCast& shot,
+void SkillEffects::spawnArrow(ArrowKind arrowKind, Vec3 origin, Vec3 angles, const SkillCast& shot,
                               std::int32_t piercing, const SkillEffectWorld& world)
 {
-    if (arrowKind < 0 || arrowKind >= static_cast<std::int32_t>(kArrows.size()))
+    // A number cast past the kinds adds nothing rather than reading past the table.
+    const auto number = static_cast<std::int32_t>(arrowKind);
+    if (number < 0 || number >= static_cast<std::int32_t>(kArrows.size()))
         return;
-    const ArrowLook& look = kArrows[static_cast<std::size_t>(arrowKind)];
+    const ArrowLook& look = kArrows[static_cast<std::size_t>(number)];
     const Vec3 start =
         look.fromAbove ? origin + Vec3{0.0f, 0.0f, 130.0f} : origin + turned(angles, Vec3{-10.0f, look.startY, 135.0f});
     SkillEffect& arrow =
@@ -233,15 +241,15 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
     arrow.velocity = look.velocity;
     arrow.verticalSpeed = look.verticalSpeed;
     arrow.life = look.life;
-    if (arrowKind == ArrowNetherwing)
+    if (arrowKind == ArrowKind::Netherwing)
         arrow.lightColour = Vec3{1.0f, 0.42f, 0.12f};
     arrow.previousScale = arrow.scale;
     arrow.previousLightColour = arrow.lightColour;
     const std::int32_t id = arrow.id;
 
-    if (arrowKind == ArrowDouble)
+    if (arrowKind == ArrowKind::Double)
         joint(world, JointKind::Energy, EnergyBeam, start, angles, ownedByEffect(id), start, 100.0f);
-    if (arrowKind == ArrowFlareBolt)
+    if (arrowKind == ArrowKind::FlareBolt)
     {
         arrow.anchor = start + turned(angles, Vec3{-10.0f, -100.0f, 15.0f});
         const Vec3 anchor = arrow.anchor;
@@ -251,7 +259,7 @@ void SkillEffects::spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, 
                 bolt->retargets = i == 1;
         sound(world, "Sound/eMeteorite.wav");
     }
-    if (shot.skill == SkillPiercingShot && arrowKind != ArrowBomb && arrowKind != ArrowFlareBolt)
+    if (shot.skill == SkillPiercingShot && arrowKind != ArrowKind::Bomb && arrowKind != ArrowKind::FlareBolt)
         spawnPiercing(id, start, angles, shot.colour, world, PiercingNarrow);
 }
 

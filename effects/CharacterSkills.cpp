@@ -40,10 +40,10 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
 
     switch (request.kind)
     {
-    case SkillRequestStoneRing:
+    case SkillRequestKind::StoneRing:
         spawnStoneRing(p, world);
         break;
-    case SkillRequestInferno:
+    case SkillRequestKind::Inferno:
     {
         const bool hot = subtype == 1;
         SkillEffect& e = addEffect(SkillEffectKind::Inferno, loadSkillModel("Skill/Inferno01.bmd"), p, angles,
@@ -54,7 +54,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.animationSpeed = 0.5f;
         break;
     }
-    case SkillRequestFireCircles:
+    case SkillRequestKind::FireCircles:
     {
         SkillEffect& inner =
             addEffect(SkillEffectKind::InnerCircle, loadSkillModel("Skill/Circle01.bmd"), p, angles, colour, 0);
@@ -66,7 +66,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         outer.brightMesh = 0;
         break;
     }
-    case SkillRequestMeteor:
+    case SkillRequestKind::Meteor:
     {
         const Vec3 from{p.x + 130.0f + maskedF(engine, 31), p.y, p.z + 400.0f};
         SkillEffect& e = addEffect(SkillEffectKind::Meteor, loadSkillModel("Skill/Fire01.bmd"), from,
@@ -77,7 +77,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.velocity = Vec3{0.0f, 0.0f, -50.0f};
         break;
     }
-    case SkillRequestFireBall:
+    case SkillRequestKind::FireBall:
         if (subtype == 2)
         {
             SkillEffect& e =
@@ -102,7 +102,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
             }
         }
         break;
-    case SkillRequestFlashBeam:
+    case SkillRequestKind::FlashBeam:
     {
         SkillEffect& e = addEffect(SkillEffectKind::FlashBeam, nullptr, p, angles,
                                    subtype == 1 ? Vec3{1.0f, 0.4f, 0.2f} : Vec3{0.5f, 0.7f, 1.0f}, subtype);
@@ -111,7 +111,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.velocity = turned(angles, Vec3{0.0f, -50.0f, 0.0f});
         break;
     }
-    case SkillRequestFallingStaff:
+    case SkillRequestKind::FallingStaff:
     {
         Model* staff = modelLibrary != nullptr ? modelLibrary->load("Item/Staff09.bmd", "Item/") : nullptr;
         SkillEffect& e = addEffect(SkillEffectKind::FallingStaff, staff, p + Vec3{0.0f, 0.0f, 280.0f},
@@ -123,7 +123,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         e.velocity = Vec3{0.0f, -80.0f, -10.0f};
         break;
     }
-    case SkillRequestBomb:
+    case SkillRequestKind::Bomb:
     {
         SkillCast shot;
         shot.skill = 0;
@@ -133,10 +133,10 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         shot.extraTargetKey = 0xFFFF;
         shot.hitDelay = 1;
         shot.colour = colour;
-        spawnArrow(ArrowBomb, p, angles, shot, 0, world);
+        spawnArrow(ArrowKind::Bomb, p, angles, shot, 0, world);
         break;
     }
-    case SkillRequestBlast:
+    case SkillRequestKind::Blast:
     {
         const float x = p.x + 200.0f + belowF(engine, 100);
         const float y = p.y - 50.0f + belowF(engine, 100);
@@ -152,7 +152,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         joint(world, JointKind::Energy, EnergyBeam, at, tilt, ownedByEffect(e.id), at, 100.0f);
         break;
     }
-    case SkillRequestFallingStar:
+    case SkillRequestKind::FallingStar:
     {
         if (!request.target)
             break;
@@ -170,7 +170,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         sound(world, "Sound/eMeteorite.wav");
         break;
     }
-    case SkillRequestPiercingOrb:
+    case SkillRequestKind::PiercingOrb:
     {
         const Vec3 at = p + turned(angles, Vec3{-10.0f, -60.0f, 135.0f});
         SkillEffect& e = addEffect(SkillEffectKind::PiercingOrb, nullptr, at, angles, colour, 1);
@@ -181,7 +181,7 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         spawnPiercing(e.id, at, angles, colour, world, PiercingWide);
         break;
     }
-    case SkillRequestJoint:
+    case SkillRequestKind::Joint:
     {
         JointLink link;
         Vec3 anchor = p;
@@ -195,10 +195,8 @@ void SkillEffects::spawnCharacterSkill(const SkillEffectRequest& request, std::u
         joint(world, request.jointKind, subtype, p, angles, link, anchor, request.scale);
         break;
     }
-    case SkillRequestParticle:
+    case SkillRequestKind::Particle:
         particle(world, subtype == 1 ? ParticleType::Thunder : ParticleType::Fire, 0, p, angles, colour, 1.0f);
-        break;
-    default:
         break;
     }
 }

@@ -92,36 +92,48 @@ void Frame::arrowTrail(const SkillEffect& e, Vec3 drawn, float tp) const
     Vec3 colour;
     switch (e.arrowKind)
     {
-    case ArrowNature:
-    case ArrowWing:
+    case ArrowKind::Nature:
+    case ArrowKind::Wing:
         texture = fx.lightningTexture;
         first = 0.5f;
         second = 1.0f;
         colour = lerp(e.previousLightColour, e.lightColour, tp);
         break;
-    case ArrowBomb:
+    case ArrowKind::Bomb:
         texture = fx.flareTexture;
         first = 0.75f;
         second = 1.5f;
         colour = Vec3{1.0f, 0.6f, 0.4f};
         break;
-    case ArrowImpact:
+    case ArrowKind::Impact:
         texture = fx.flareTexture;
         first = 0.75f;
         second = 1.5f;
         colour = Vec3{0.72f, 0.85f, 1.0f};
         break;
-    case ArrowNetherwing:
+    case ArrowKind::Netherwing:
         texture = fx.flareTexture;
         first = 0.35f;
         second = 0.7f;
         colour = Vec3{1.0f, 0.4f, 0.1f};
         break;
-    default:
+    case ArrowKind::None:
+    case ArrowKind::Plain:
+    case ArrowKind::Steel:
+    case ArrowKind::Thunder:
+    case ArrowKind::Laser:
+    case ArrowKind::Vee:
+    case ArrowKind::Saw:
+    case ArrowKind::FlareBolt:
+    case ArrowKind::Double:
+    case ArrowKind::Spark:
+    case ArrowKind::Lace:
         return;
     }
+    if (first == 0.0f)
+        return; // a number cast past the kinds leaves no trail
     // One step behind the arrow (less for the fast Netherwing arrow).
-    const float behind = e.arrowKind == ArrowNetherwing ? 0.45f : 1.0f;
+    const float behind = e.arrowKind == ArrowKind::Netherwing ? 0.45f : 1.0f;
     const Vec3 at = drawn - (e.position - e.previousPosition) * behind;
     const float w = (std::isfinite(clockMs) ? std::trunc(clockMs) : 0.0f) * 0.1f;
     sprite(texture, at, first, colour, w);

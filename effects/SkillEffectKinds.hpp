@@ -106,24 +106,24 @@ enum ShotSubtype : std::int32_t
 
 /// What a SkillEffectKind::Shot is (SkillEffect::arrowKind), named after its model; it picks the look, the flight, the
 /// light and the trail.
-enum ArrowKind : std::int32_t
+enum class ArrowKind : std::int32_t
 {
-    ArrowNone = 0, ///< no arrow: nothing is shot
-    ArrowPlain = 1,
-    ArrowSteel = 2,
-    ArrowThunder = 3,
-    ArrowLaser = 4,
-    ArrowVee = 5,
-    ArrowSaw = 6,
-    ArrowNature = 7,
-    ArrowBomb = 8, ///< falls, bounces and explodes at its end
-    ArrowWing = 9,
-    ArrowFlareBolt = 10, ///< no model: flares drawn along a moving anchor
-    ArrowDouble = 11,
-    ArrowSpark = 12,
-    ArrowImpact = 13,
-    ArrowLace = 14,
-    ArrowNetherwing = 15,
+    None = 0, ///< no arrow: nothing is shot
+    Plain = 1,
+    Steel = 2,
+    Thunder = 3,
+    Laser = 4,
+    Vee = 5,
+    Saw = 6,
+    Nature = 7,
+    Bomb = 8, ///< falls, bounces and explodes at its end
+    Wing = 9,
+    FlareBolt = 10, ///< no model: flares drawn along a moving anchor
+    Double = 11,
+    Spark = 12,
+    Impact = 13,
+    Lace = 14,
+    Netherwing = 15,
 };
 
 /// Subtypes of SkillEffectKind::IceCrystal.

@@ -108,7 +108,7 @@ void SkillEffects::tick(const SkillEffectWorld& world)
         }
         effect.flicker = f;
 
-        if (effect.kind == SkillEffectKind::Shot && effect.arrowKind == ArrowFlareBolt)
+        if (effect.kind == SkillEffectKind::Shot && effect.arrowKind == ArrowKind::FlareBolt)
             effect.anchor = effect.anchor + rotate(rotationFromAngles(effect.angles), effect.velocity);
         else if (effect.kind == SkillEffectKind::Spear || effect.kind == SkillEffectKind::Spinner)
             effect.position = effect.position + effect.velocity;
@@ -145,7 +145,7 @@ std::optional<Vec3> SkillEffects::effectPosition(std::int32_t id) const
     const SkillEffect* e = find(id);
     if (e == nullptr)
         return std::nullopt;
-    return e->kind == SkillEffectKind::Shot && e->arrowKind == ArrowFlareBolt ? e->anchor : e->position;
+    return e->kind == SkillEffectKind::Shot && e->arrowKind == ArrowKind::FlareBolt ? e->anchor : e->position;
 }
 
 std::optional<EffectFrame> SkillEffects::effectFrame(std::int32_t id) const

@@ -63,7 +63,7 @@ struct SkillEffect
     bool noTrail = false;
     std::int32_t hiddenMesh = -1; ///< -2: the model is not drawn at all
     std::int32_t piercing = 0;
-    std::int32_t arrowKind = 0;
+    ArrowKind arrowKind = ArrowKind::None;
     std::int32_t kindParameter = 0;
     std::int32_t stepCount = 0;
     std::uint16_t timerKey = 0;
@@ -144,9 +144,9 @@ public:
     /// trail; blend scales their light.
     void stepFlyingKinds(SkillEffect& effect, const SkillEffectWorld& world, float blend);
 
-    /// One arrow of an ArrowKind (any other number adds nothing), with its extra joints and, for skill
+    /// One arrow of its kind (a number cast past the kinds adds nothing), with its extra joints and, for skill
     /// 52, its piercing flash.
-    void spawnArrow(std::int32_t arrowKind, Vec3 origin, Vec3 angles, const SkillCast& shot, std::int32_t piercing,
+    void spawnArrow(ArrowKind arrowKind, Vec3 origin, Vec3 angles, const SkillCast& shot, std::int32_t piercing,
                     const SkillEffectWorld& world);
     /// The piercing flash riding on the parent effect, with four circling joints; wide is 0 or 1.
     void spawnPiercing(std::int32_t parentId, Vec3 position, Vec3 angles, Vec3 colour, const SkillEffectWorld& world,
@@ -302,9 +302,9 @@ void spawnHitParticles(Vec3 position, Vec3 angles, const SkillEffectWorld& world
 void spawnShards(SkillEffects& effects, const Vec3& position, const Vec3& angles, const Vec3& lightColour,
                  std::mt19937& engine);
 
-/// The arrow model of a shot (0: none, 1 to 15) from the hand items; the bow table of `data` comes first.
+/// The arrow of a shot (ArrowKind::None: nothing flies) from the hand items; the bow table of `data` comes first.
 /// `data` may be null.
-std::int32_t arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, const GameData* data);
+ArrowKind arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, const GameData* data);
 /// One plain particle at the point in the given light.
 void jointParticleBurst(Vec3 position, Vec3 angles, Vec3 light, const SkillEffectWorld& world);
 /// Twelve quads of a band around the centre, from the inner radius on the ground out to the outer radius at

@@ -40,15 +40,17 @@ const CustomBow* bowRow(std::int32_t type, const GameData* data)
     return nullptr;
 }
 
-/// The arrow of a row: its number + 1, or none for a number past the last arrow model.
-std::int32_t rowArrow(const CustomBow& row)
+/// The arrow of a row: its number + 1, or none for a number past the last arrow model, so that no number of the
+/// table becomes a kind outside the list.
+ArrowKind rowArrow(const CustomBow& row)
 {
-    return row.extraValue <= 14 ? static_cast<std::int32_t>(row.extraValue) + 1 : ArrowNone;
+    constexpr auto kLastNumber = static_cast<std::uint32_t>(ArrowKind::Netherwing) - 1;
+    return row.extraValue <= kLastNumber ? static_cast<ArrowKind>(row.extraValue + 1) : ArrowKind::None;
 }
 
 } // namespace
 
-std::int32_t arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, const GameData* data)
+ArrowKind arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, const GameData* data)
 {
     if (const CustomBow* row = bowRow(leftItem, data); row != nullptr && !row->isCrossbow)
         return rowArrow(*row);
@@ -58,20 +60,20 @@ std::int32_t arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, cons
     {
     case 136:
     case 137:
-        return ArrowSteel;
+        return ArrowKind::Steel;
     case 138:
-        return ArrowSaw;
+        return ArrowKind::Saw;
     case 139:
-        return ArrowLaser;
+        return ArrowKind::Laser;
     case 140:
-        return ArrowThunder;
+        return ArrowKind::Thunder;
     case 141:
-        return ArrowWing;
+        return ArrowKind::Wing;
     case 142:
-        return ArrowBomb;
+        return ArrowKind::Bomb;
     case 144:
     case 146:
-        return ArrowDouble;
+        return ArrowKind::Double;
     default:
         break;
     }
@@ -82,15 +84,15 @@ std::int32_t arrowModelIndex(std::int32_t rightItem, std::int32_t leftItem, cons
     case 131:
     case 132:
     case 133:
-        return ArrowPlain;
+        return ArrowKind::Plain;
     case 130:
-        return ArrowVee;
+        return ArrowKind::Vee;
     case 134:
-        return ArrowNature;
+        return ArrowKind::Nature;
     case 145:
-        return ArrowFlareBolt;
+        return ArrowKind::FlareBolt;
     default:
-        return ArrowNone;
+        return ArrowKind::None;
     }
 }
 
@@ -100,8 +102,8 @@ void SkillEffects::spawnArrowShot(const SkillCast& cast, std::int32_t spread, co
     if (!from)
         return;
     const float heading = facingOf(world, cast.casterKey);
-    const std::int32_t arrow = arrowModelIndex(cast.rightItem, cast.leftItem, world.gameData);
-    if (arrow != ArrowNone)
+    const ArrowKind arrow = arrowModelIndex(cast.rightItem, cast.leftItem, world.gameData);
+    if (arrow != ArrowKind::None)
     {
         sound(world, isCrossbow(cast.rightItem, world.gameData) ? "Sound/eCrossbow.wav" : "Sound/eBow.wav");
         static constexpr std::array<float, 1> kSingle{0.0f};

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             e.velocity = zq::Vec3{in.signedFloat(80.0f), in.signedFloat(80.0f), in.signedFloat(80.0f)};
             e.verticalSpeed = in.signedFloat(60.0f);
             e.scale = in.signedFloat(4.0f);
-            e.arrowKind = in.small(-2, 20);
+            e.arrowKind = static_cast<zq::ArrowKind>(in.small(-2, 20));
             e.piercing = in.byte() & 1;
             e.sendsHits = (in.byte() & 1) != 0;
             e.hasCharacter = (in.byte() & 1) != 0;
@@ -112,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             shot.skill = in.small(50, 4);
             shot.casterKey = in.byte();
             shot.ownCast = (in.byte() & 1) != 0;
-            effects.spawnArrow(in.small(-2, 20), in.point(), in.angles(), shot, in.byte() & 1, world);
+            effects.spawnArrow(static_cast<zq::ArrowKind>(in.small(-2, 20)), in.point(), in.angles(), shot,
+                               in.byte() & 1, world);
             break;
         }
         case 3:

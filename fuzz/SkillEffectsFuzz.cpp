@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             e.anchor = in.point();
             e.sendsHits = (in.byte() & 1) != 0;
             e.hasCharacter = (in.byte() & 1) != 0;
-            e.arrowKind = in.byte() % 16;
+            e.arrowKind = static_cast<zq::ArrowKind>(in.byte() % 16);
             break;
         }
         case 1:

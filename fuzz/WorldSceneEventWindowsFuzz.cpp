@@ -7,6 +7,8 @@
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "net/EventMessages.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -117,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scene->testState().world->mapNumber = kMaps[in.ConsumeIntegralInRange<int>(0, 2)];
     }
     scene->testState().character.classCode = in.ConsumeIntegral<std::uint8_t>();
-    scene->testState().optionsWindow.visible = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+    scene->testState().optionsWindow->window.visible = in.ConsumeIntegralInRange<int>(0, 7) == 0;
     int steps = 0;
     while (in.remaining_bytes() > 0 && steps++ < 24)
     {
@@ -165,23 +167,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             frame.width = 640;
             frame.height = 480;
             // The frame draws the clock in its first interface layer, beside the event windows.
-            scene->testState().eventWindows.clock.prepare(env.canvas, env.services.gameData,
-                                                          scene->testState().sceneTime, scene->inEventCastle());
+            scene->testState().eventWindows->windows.clock.prepare(
+                env.canvas, env.services.gameData, scene->testState().sceneTime, scene->inEventCastle());
             scene->prepareEventWindows(mouse, frame);
             scene->prepareEventOverlay(mouse, frame);
             break;
         }
         }
-        const zq::EventMessageBox& box = scene->testState().eventWindows.dialog.box;
+        const zq::EventMessageBox& box = scene->testState().eventWindows->windows.dialog.box;
         check(box.rowCount() <= zq::EventMessageBox::kMaxRows);
         if (scene->testState().world)
         {
-            const zq::EventClock& clock = scene->testState().eventWindows.clock;
+            const zq::EventClock& clock = scene->testState().eventWindows->windows.clock;
             check(scene->castleState()[0] == clock.state && scene->castleState()[1] == clock.secondsLeft);
         }
         check(scene->mapLoaded() == withMap);
     }
-    scene->testState().optionsWindow.visible = false;
+    scene->testState().optionsWindow->window.visible = false;
     env.session.takeRecordedRequests();
     env.session.takeEvents();
     env.audio.takeRecorded();

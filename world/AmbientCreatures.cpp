@@ -61,9 +61,9 @@ bool deepSea(const AmbientTickInput& input)
     return static_cast<std::int32_t>(input.focus.y / 100.0f) >= kSeaFishEdgeRow;
 }
 
-bool isFish(std::int32_t kind)
+bool isFish(AmbientKind kind)
 {
-    return kind == AmbientShallowFish || kind == AmbientSeaFish;
+    return kind == AmbientKind::ShallowFish || kind == AmbientKind::SeaFish;
 }
 
 void fadeAndCap(AmbientCreature& c)
@@ -214,8 +214,8 @@ void AmbientCreatures::load(std::int32_t mapNumber, std::int32_t worldFolder)
     mMap = mapNumber;
     mFlyerModel = nullptr;
     mWalkerModel = nullptr;
-    mFlyerKind = 0;
-    mWalkerKind = 0;
+    mFlyerKind = AmbientKind::Bird;
+    mWalkerKind = AmbientKind::Bird;
     mLeaf = nullptr;
     mBigLeaf = nullptr;
     mRain = nullptr;
@@ -226,27 +226,27 @@ void AmbientCreatures::load(std::int32_t mapNumber, std::int32_t worldFolder)
     {
     case 0:
         mFlyerModel = mModels.load("Object1/Bird01.bmd", "Object1/");
-        mFlyerKind = AmbientBird;
+        mFlyerKind = AmbientKind::Bird;
         mWalkerModel = mModels.load("Object1/Fish01.bmd", "Object1/");
-        mWalkerKind = AmbientShallowFish;
+        mWalkerKind = AmbientKind::ShallowFish;
         break;
     case 1:
         mFlyerModel = mModels.load("Object2/Bat01.bmd", "Object2/");
-        mFlyerKind = AmbientBat;
+        mFlyerKind = AmbientKind::Bat;
         mWalkerModel = mModels.load("Object2/Rat01.bmd", "Object2/");
-        mWalkerKind = AmbientRat;
+        mWalkerKind = AmbientKind::Rat;
         break;
     case 3:
         mFlyerModel = mModels.load("Object1/Butterfly01.bmd", "Object1/");
-        mFlyerKind = AmbientButterfly;
+        mFlyerKind = AmbientKind::Butterfly;
         break;
     case 4:
         mFlyerModel = mModels.load("Object2/Bat01.bmd", "Object2/");
-        mFlyerKind = AmbientBat;
+        mFlyerKind = AmbientKind::Bat;
         break;
     case 6:
         mWalkerModel = mModels.load("Object7/Bug01.bmd", "Object7/");
-        mWalkerKind = AmbientBug;
+        mWalkerKind = AmbientKind::Bug;
         break;
     case 7:
         for (std::size_t i = 0; i < kFishModels; ++i)
@@ -257,8 +257,8 @@ void AmbientCreatures::load(std::int32_t mapNumber, std::int32_t worldFolder)
         }
         mFlyerModel = mFish[0];
         mWalkerModel = mFish[2];
-        mFlyerKind = AmbientSeaFish;
-        mWalkerKind = AmbientSeaFish;
+        mFlyerKind = AmbientKind::SeaFish;
+        mWalkerKind = AmbientKind::SeaFish;
         break;
     default:
         break;
@@ -337,13 +337,13 @@ bool AmbientCreatures::spawnFlyer(AmbientCreature& c, const World& world, const 
     spawnDefaults(c);
     c.kind = mFlyerKind;
     c.model = mFlyerModel;
-    if (c.kind == AmbientButterfly)
+    if (c.kind == AmbientKind::Butterfly)
     {
         c.speedFactor = 0.3f;
         c.lit = false;
         c.addedTint = {1.0f, 1.0f, 1.0f};
     }
-    else if (c.kind == AmbientSeaFish)
+    else if (c.kind == AmbientKind::SeaFish)
     {
         c.model = chance(engine, 2) ? mFish[0] : mFish[1];
         c.turnStep = 15.0f;
@@ -389,11 +389,11 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
 
         switch (c.kind)
         {
-        case AmbientBat:
+        case AmbientKind::Bat:
             c.position.z = ground - 150.0f * std::abs(std::sin(c.phase)) + 350.0f;
             c.phase += 0.2f;
             break;
-        case AmbientButterfly:
+        case AmbientKind::Butterfly:
             if (chance(engine, 32))
             {
                 c.heading = drawBelow(engine, 360);
@@ -411,7 +411,7 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
             c.position.z += (drawBelow(engine, 15) - 7.0f) * 0.3f;
             c.glowIntensity = static_cast<float>((nextDraw(engine) & 31u) | 64u) * 0.01f;
             break;
-        case AmbientBird:
+        case AmbientKind::Bird:
             switch (c.state)
             {
             case BirdState::Flying:
@@ -461,22 +461,23 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
                     c.state = BirdState::Flying;
                 }
                 break;
-            default:
-                break;
             }
             break;
-        default:
+        case AmbientKind::ShallowFish:
+        case AmbientKind::Rat:
+        case AmbientKind::Bug:
+        case AmbientKind::SeaFish:
             break;
         }
 
-        if (!(c.kind == AmbientBird && c.state == BirdState::Landed))
+        if (!(c.kind == AmbientKind::Bird && c.state == BirdState::Landed))
         {
-            if (c.kind != AmbientButterfly || chance(engine, 4))
+            if (c.kind != AmbientKind::Butterfly || chance(engine, 4))
             {
                 c.steerWithFlock(flyers);
             }
             float speed = 25.0f * c.speedFactor;
-            if (c.kind == AmbientSeaFish)
+            if (c.kind == AmbientKind::SeaFish)
             {
                 if (c.phase < 5.0f)
                 {
@@ -506,7 +507,7 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
 
         if (distance(c.position, input.focus) < kHearingDistance)
         {
-            if (c.kind == AmbientBird)
+            if (c.kind == AmbientKind::Bird)
             {
                 if (chance(engine, 512))
                 {
@@ -517,7 +518,7 @@ void AmbientCreatures::tickFlyers(const World& world, const AmbientTickInput& in
                     sounds.emplace_back(kSounds[1]);
                 }
             }
-            else if (c.kind == AmbientBat && chance(engine, 256))
+            else if (c.kind == AmbientKind::Bat && chance(engine, 256))
             {
                 sounds.emplace_back(kSounds[2]);
             }
@@ -537,13 +538,17 @@ void AmbientCreatures::spawnWalker(AmbientCreature& c, const World& world, const
     bool suits = false;
     switch (mWalkerKind)
     {
-    case AmbientShallowFish:
+    case AmbientKind::ShallowFish:
         suits = world.tileAt(place.x, place.y) == 5;
         break;
-    case AmbientSeaFish:
+    case AmbientKind::SeaFish:
         suits = attribute == 0 || attribute == 2;
         break;
-    default:
+    case AmbientKind::Bird:
+    case AmbientKind::Bat:
+    case AmbientKind::Butterfly:
+    case AmbientKind::Rat:
+    case AmbientKind::Bug:
         suits = attribute < 8;
         break;
     }
@@ -559,11 +564,11 @@ void AmbientCreatures::spawnWalker(AmbientCreature& c, const World& world, const
     c.scale = static_cast<float>((nextDraw(engine) & 3u) | 4u) * 0.1f;
     c.speedFactor = 0.6f / c.scale;
     c.turnStep = 13.0f;
-    if (c.kind == AmbientShallowFish)
+    if (c.kind == AmbientKind::ShallowFish)
     {
         c.targetAlpha = static_cast<float>((nextDraw(engine) & 1u) | 2u) * 0.1f;
     }
-    else if (c.kind == AmbientSeaFish)
+    else if (c.kind == AmbientKind::SeaFish)
     {
         c.scale = static_cast<float>((nextDraw(engine) & 1u) | 8u) * 0.1f;
         if (!deepSea(input))
@@ -620,7 +625,7 @@ void AmbientCreatures::tickWalkers(const World& world, const AmbientTickInput& i
         const bool moving = isFish(c.kind) || c.moveTimer > 0;
         if (moving)
         {
-            playAction(c, c.kind == AmbientBug ? 1 : 0);
+            playAction(c, c.kind == AmbientKind::Bug ? 1 : 0);
             c.steerWithFlock(group);
             const float forward = (drawMasked(engine, 3) + 6.0f) * c.speedFactor;
             const Vec3 step = stepAlong(c.heading, forward, 0.0f);
@@ -634,11 +639,11 @@ void AmbientCreatures::tickWalkers(const World& world, const AmbientTickInput& i
 
         const std::uint8_t attribute = world.attributeAt(c.position.x, c.position.y);
         bool blocked = false;
-        if (c.kind == AmbientShallowFish && world.tileAt(c.position.x, c.position.y) != 5)
+        if (c.kind == AmbientKind::ShallowFish && world.tileAt(c.position.x, c.position.y) != 5)
         {
             blocked = true;
         }
-        if (c.kind == AmbientRat && attribute > 7)
+        if (c.kind == AmbientKind::Rat && attribute > 7)
         {
             blocked = true;
         }
@@ -661,7 +666,7 @@ void AmbientCreatures::tickWalkers(const World& world, const AmbientTickInput& i
             c.active = false;
             continue;
         }
-        if (c.kind == AmbientRat && away < kHearingDistance && chance(engine, 256))
+        if (c.kind == AmbientKind::Rat && away < kHearingDistance && chance(engine, 256))
         {
             sounds.emplace_back(kSounds[3]);
         }
@@ -671,7 +676,7 @@ void AmbientCreatures::tickWalkers(const World& world, const AmbientTickInput& i
         }
         --c.moveTimer;
         // Bugs walk only once.
-        if (c.moveTimer < 1 && c.kind != AmbientBug && chance(engine, 64))
+        if (c.moveTimer < 1 && c.kind != AmbientKind::Bug && chance(engine, 64))
         {
             c.moveTimer = static_cast<std::int32_t>(nextDraw(engine) & 127u);
         }
@@ -851,7 +856,7 @@ void AmbientCreatures::draw(ModelRenderer& renderer, BodyRenderer& body, const W
             continue;
         }
         drawCreature(renderer, body, world, c, positionAlpha, animationBlend, clockMs, smoothKeys, shadows, pose);
-        if (c.kind == AmbientButterfly && mFlare != nullptr)
+        if (c.kind == AmbientKind::Butterfly && mFlare != nullptr)
         {
             sprites.push_back(textureSprite(mFlare, lerp(c.previousPosition, c.position, positionAlpha), 1.0f,
                                             Vec3{0.2f, 0.4f, 0.4f} * c.glowIntensity));

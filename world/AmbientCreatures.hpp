@@ -29,16 +29,16 @@ class World;
 struct Model;
 struct Sprite;
 
-/// Kinds of ambient creatures.
-enum AmbientKind : std::int32_t
+/// Kinds of ambient creatures; a switch over them lists every kind, so that a new kind must join each of them.
+enum class AmbientKind : std::int32_t
 {
-    AmbientBird = 0,
-    AmbientBat = 1,
-    AmbientButterfly = 2,
-    AmbientShallowFish = 3,
-    AmbientRat = 4,
-    AmbientBug = 5,
-    AmbientSeaFish = 6,
+    Bird = 0,
+    Bat = 1,
+    Butterfly = 2,
+    ShallowFish = 3,
+    Rat = 4,
+    Bug = 5,
+    SeaFish = 6,
 };
 
 /// A bird's round: it flies, lands near the focus, sits, and takes off again.
@@ -54,7 +54,7 @@ enum class BirdState
 struct AmbientCreature
 {
     bool active = false;
-    std::int32_t kind = AmbientBird;
+    AmbientKind kind = AmbientKind::Bird;
     const Model* model = nullptr; // owned by the model library
     Vec3 position;
     Vec3 previousPosition;
@@ -188,8 +188,8 @@ private:
     std::int32_t mMap = -1;
     const Model* mFlyerModel = nullptr;
     const Model* mWalkerModel = nullptr;
-    std::int32_t mFlyerKind = 0;
-    std::int32_t mWalkerKind = 0;
+    AmbientKind mFlyerKind = AmbientKind::Bird;
+    AmbientKind mWalkerKind = AmbientKind::Bird;
     const Texture* mLeaf = nullptr;
     const Texture* mBigLeaf = nullptr;
     const Texture* mRain = nullptr;

@@ -99,7 +99,7 @@ Vec3 MonsterSkillContext::bonePoint(std::int32_t which, Vec3 offset) const
     return namedBonePoint(which == 0 ? boneA : boneB, offset);
 }
 
-SkillEffectRequest MonsterSkillContext::request(std::int32_t kind) const
+SkillEffectRequest MonsterSkillContext::request(SkillRequestKind kind) const
 {
     SkillEffectRequest value;
     value.kind = kind;
@@ -128,14 +128,14 @@ float MonsterSkillContext::thunderAngle() const
 
 void MonsterSkillContext::addInferno(std::int32_t subtype)
 {
-    SkillEffectRequest inferno = request(SkillRequestInferno);
+    SkillEffectRequest inferno = request(SkillRequestKind::Inferno);
     inferno.subtype = subtype;
     add(inferno);
 }
 
 void MonsterSkillContext::addRandomMeteor()
 {
-    SkillEffectRequest meteor = request(SkillRequestMeteor);
+    SkillEffectRequest meteor = request(SkillRequestKind::Meteor);
     const Vec3 p = pose->position;
     const float x = p.x - 512.0f + masked(1023);
     const float y = p.y - 512.0f + masked(1023);
@@ -148,7 +148,7 @@ void MonsterSkillContext::staffRing()
 {
     for (int i = 0; i < 18; ++i)
     {
-        SkillEffectRequest staff = request(SkillRequestFallingStaff);
+        SkillEffectRequest staff = request(SkillRequestKind::FallingStaff);
         staff.angles = {0.0f, 0.0f, pose->heading + 20.0f * static_cast<float>(i)};
         add(staff);
     }
@@ -198,7 +198,7 @@ void MonsterSkillContext::thunderBeams()
 
 void MonsterSkillContext::addBeam(JointKind jointKind, std::int32_t subtype, Vec3 point, Vec3 angles, float scale)
 {
-    SkillEffectRequest beam = request(SkillRequestJoint);
+    SkillEffectRequest beam = request(SkillRequestKind::Joint);
     beam.position = point;
     beam.angles = angles;
     beam.jointKind = jointKind;
@@ -210,7 +210,7 @@ void MonsterSkillContext::addBeam(JointKind jointKind, std::int32_t subtype, Vec
 
 void MonsterSkillContext::addParticleRequest(std::int32_t subtype, Vec3 point, Vec3 colour)
 {
-    SkillEffectRequest spark = request(SkillRequestParticle);
+    SkillEffectRequest spark = request(SkillRequestKind::Particle);
     spark.position = point;
     spark.subtype = subtype;
     spark.colour = colour;
@@ -233,7 +233,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             for (int i = 0; i < 18; ++i)
             {
-                SkillEffectRequest fire = request(SkillRequestFireBall);
+                SkillEffectRequest fire = request(SkillRequestKind::FireBall);
                 fire.angles = {0.0f, 0.0f, 20.0f * static_cast<float>(i)};
                 fire.subtype = 1;
                 fire.followCaster = true;
@@ -248,7 +248,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             if (step == 1)
             {
-                add(request(SkillRequestFireCircles));
+                add(request(SkillRequestKind::FireCircles));
                 sound("Sound/sHellFire.wav");
             }
             addRandomMeteor();
@@ -263,7 +263,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
                 for (const Vec3 angles :
                      {Vec3{-20.0f, 0.0f, f - 30.0f}, Vec3{-30.0f, 0.0f, f}, Vec3{-20.0f, 0.0f, f + 30.0f}})
                 {
-                    SkillEffectRequest fire = request(SkillRequestFireBall);
+                    SkillEffectRequest fire = request(SkillRequestKind::FireBall);
                     fire.position = hand;
                     fire.angles = angles;
                     fire.subtype = 2;
@@ -297,7 +297,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 49:
         if (step == 1 || step == 6 || step == 11)
         {
-            SkillEffectRequest bolt = request(SkillRequestFlashBeam);
+            SkillEffectRequest bolt = request(SkillRequestKind::FlashBeam);
             bolt.position = namedBonePoint(63, {});
             bolt.subtype = 1;
             add(bolt);
@@ -306,7 +306,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             for (int k = 0; k < 9; ++k)
             {
-                SkillEffectRequest bolt = request(SkillRequestFlashBeam);
+                SkillEffectRequest bolt = request(SkillRequestKind::FlashBeam);
                 bolt.position = p + Vec3{0.0f, 0.0f, 50.0f};
                 bolt.angles = {0.0f, 0.0f, f + 60.0f + 40.0f * static_cast<float>(k)};
                 add(bolt);
@@ -318,7 +318,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 59:
         if (step == 1)
         {
-            add(request(SkillRequestStoneRing));
+            add(request(SkillRequestKind::StoneRing));
         }
         if (type == 59 && step == 14 && energyBalls)
         {
@@ -330,7 +330,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 151:
         if (step == 1)
         {
-            SkillEffectRequest bomb = request(SkillRequestBomb);
+            SkillEffectRequest bomb = request(SkillRequestKind::Bomb);
             bomb.followCaster = true;
             add(bomb);
             if (type == 57)
@@ -352,12 +352,12 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 63:
         if (step == 1)
         {
-            add(request(SkillRequestStoneRing));
+            add(request(SkillRequestKind::StoneRing));
             addInferno(0);
         }
         if (energyBalls)
         {
-            SkillEffectRequest blast = request(SkillRequestBlast);
+            SkillEffectRequest blast = request(SkillRequestKind::Blast);
             const float x = p.x - 400.0f + below(800);
             const float y = p.y - 400.0f + below(800);
             blast.position = {x, y, p.z};
@@ -379,7 +379,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         {
             for (int i = 0; i < 20; ++i)
             {
-                SkillEffectRequest meteor = request(SkillRequestFallingStar);
+                SkillEffectRequest meteor = request(SkillRequestKind::FallingStar);
                 meteor.colour = kWhite;
                 meteor.target = target;
                 add(meteor);
@@ -390,7 +390,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 74:
         if ((pose->action == 3 || pose->action == 4) && step == 5)
         {
-            add(request(SkillRequestStoneRing));
+            add(request(SkillRequestKind::StoneRing));
             addInferno(0);
         }
         break;
@@ -411,11 +411,11 @@ void MonsterSkillContext::byType(std::int32_t skill)
     case 75:
         if (pose->action == 3 && step == 11)
         {
-            add(request(SkillRequestStoneRing));
+            add(request(SkillRequestKind::StoneRing));
             addInferno(0);
             for (int i = 0; i < 5; ++i)
             {
-                SkillEffectRequest spear = request(SkillRequestPiercingOrb);
+                SkillEffectRequest spear = request(SkillRequestKind::PiercingOrb);
                 const float x = p.x - 500.0f + below(1001);
                 const float y = p.y - 500.0f + below(1001);
                 spear.position = {x, y, p.z + 500.0f};
@@ -426,7 +426,7 @@ void MonsterSkillContext::byType(std::int32_t skill)
         }
         else if (pose->action != 3 && step == 13)
         {
-            SkillEffectRequest spear = request(SkillRequestPiercingOrb);
+            SkillEffectRequest spear = request(SkillRequestKind::PiercingOrb);
             spear.position = namedBonePoint(11, {-50.0f, 100.0f, 0.0f});
             spear.angles = {45.0f, 0.0f, f};
             spear.colour = kFlame;

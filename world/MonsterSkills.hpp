@@ -41,7 +41,7 @@ struct MonsterSkillContext
 
     /// A request of the kind with every field at the monster's defaults: its position, baseAngles, its light
     /// colour, subtype 0, joint kind 0, scale 10, no target, not following the caster.
-    SkillEffectRequest request(std::int32_t kind) const;
+    SkillEffectRequest request(SkillRequestKind kind) const;
     SkillEffectRequest& add(const SkillEffectRequest& value);
     void sound(const char* path);
 

@@ -60,6 +60,7 @@ struct RenderView;
 struct RivaruVadiviAction;
 struct SocialContext;
 struct TradeContext;
+class UiCanvas;
 struct UiMouse;
 
 /// The talk cursor's cell (0 to 5) at a clock in milliseconds: ten cells a second.
@@ -747,6 +748,21 @@ private:
     bool archerWindowOpen() const;
     bool archerCodeEntryOpen() const;
     void clearArcherWindow();
+    /// The event menu: open (either kind), closed without a word to the server.
+    bool eventMenuOpen() const;
+    void closeEventMenu();
+    /// The event message box: shown at all, showing a text, showing its score table (an Enter closes the table and
+    /// goes no further, where the list and the entry boxes hand their Enter on to the chat line).
+    bool eventBoxShown() const;
+    bool eventTextShown() const;
+    bool eventTableShown() const;
+    /// The event's countdown line and, on the castle maps, its clock.
+    void prepareEventClock(UiCanvas& canvas);
+    /// The options window: shown, opened from the menu, closed under the message box, drawn.
+    bool optionsWindowShown() const;
+    void openOptionsWindow();
+    void closeOptionsWindow();
+    void drawOptionsWindow(UiCanvas& canvas, const UiMouse& mouse);
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
 

@@ -18,6 +18,7 @@
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -26,6 +27,7 @@
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
@@ -81,9 +83,10 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       inventory(services.textureCache, services.gameData, playerModels, services.modelLibrary),
       groundItemState(std::make_unique<GroundItemState>()), characterWindow(services.textureCache, services.gameData),
       characterSheet(std::make_unique<CharacterSheetState>()), infoPanel(std::make_unique<InfoPanelState>()),
-      optionsWindow(services.textureCache), mapWindow(std::make_unique<MapWindowState>(services.textureCache)),
-      questBook(std::make_unique<QuestBookState>()), questWindows(services.textureCache, services.gameData),
-      killQuests(std::make_unique<KillQuestState>()), npcWindow(services.textureCache, services.gameData, itemPrices),
+      optionsWindow(std::make_unique<OptionsWindowState>(services.textureCache)),
+      mapWindow(std::make_unique<MapWindowState>(services.textureCache)), questBook(std::make_unique<QuestBookState>()),
+      questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
+      npcWindow(services.textureCache, services.gameData, itemPrices),
       chaosMix(services.textureCache, services.gameData, itemPrices),
       itemMessageBox(services.textureCache, services.gameData),
       talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),
@@ -94,7 +97,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
       socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
-      leaving(std::make_unique<LeaveState>()), eventWindows(services.textureCache),
+      leaving(std::make_unique<LeaveState>()), eventWindows(std::make_unique<EventWindowState>(services.textureCache)),
       archerWindow(std::make_unique<ArcherWindowState>(services.textureCache)),
       cornerWindows(std::make_unique<CornerWindowState>()), acceptBox(services.textureCache, services.gameData),
       fireworks(services.textureCache), statusMarkers(services.textureCache),

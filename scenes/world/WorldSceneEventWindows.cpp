@@ -15,6 +15,7 @@
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/ArcherMoveSteps.hpp"
 
@@ -63,7 +64,7 @@ RivaruVadiviState::Owned archerOwnedBy(const WorldSceneState& scene)
 // >> Queries
 bool WorldScene::modalBoxOpen() const
 {
-    return messageBox.visible || gameMenu.visible || optionsWindow.visible || npcWindow.dialogOpen() ||
+    return messageBox.visible || gameMenu.visible || optionsWindowShown() || npcWindow.dialogOpen() ||
            itemMessageBox.mode != 0 || socialBoxes.isShown() || (chaosMix.isOpen && chaosMix.dialog != 0);
 }
 
@@ -82,11 +83,41 @@ void WorldScene::clearArcherWindow()
     archerWindow->window.clearInput();
 }
 
+bool WorldScene::eventMenuOpen() const
+{
+    return eventWindows->windows.menu.mode != 0;
+}
+
+void WorldScene::closeEventMenu()
+{
+    eventWindows->windows.menu.mode = 0;
+}
+
+bool WorldScene::eventBoxShown() const
+{
+    return eventWindows->windows.dialog.box.mode != EventMessageBox::kClosed;
+}
+
+bool WorldScene::eventTextShown() const
+{
+    return eventWindows->windows.dialog.box.mode == EventMessageBox::kText;
+}
+
+bool WorldScene::eventTableShown() const
+{
+    return eventWindows->windows.dialog.box.mode == EventMessageBox::kTable;
+}
+
+void WorldScene::prepareEventClock(UiCanvas& canvas)
+{
+    eventWindows->windows.clock.prepare(canvas, services.gameData, sceneTime, inEventCastle());
+}
+
 void WorldScene::showEventText(int textId)
 {
     if (textId >= 0)
     {
-        eventWindows.dialog.box.showText(services.gameData.text(textId), modalBoxOpen());
+        eventWindows->windows.dialog.box.showText(services.gameData.text(textId), modalBoxOpen());
     }
 }
 
@@ -150,7 +181,7 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     if (isArcherMessage(notice))
     {
         const ArcherOutcome outcome =
-            applyArcherMessage(archerWindow->window, eventWindows, notice, session, gameData, modalBoxOpen());
+            applyArcherMessage(archerWindow->window, eventWindows->windows, notice, session, gameData, modalBoxOpen());
         if (outcome.closeNpcWindow)
         {
             closeNpcWindow();
@@ -167,13 +198,13 @@ void WorldScene::handleEventMessage(const SessionEvent& event)
     }
 
     // The clock keeps its own copy of the castle values: start it from the scene's, which a death may have reset.
-    EventClock& clock = eventWindows.clock;
+    EventClock& clock = eventWindows->windows.clock;
     clock.state = eventMaps->edgeState[0];
     clock.secondsLeft = eventMaps->edgeState[1];
     clock.countA = eventMaps->edgeState[2];
     clock.countB = eventMaps->edgeState[3];
     const EventNoticeOutcome outcome =
-        eventWindows.onEvent(notice, gameData, sceneTime, modalBoxOpen(), session, audio);
+        eventWindows->windows.onEvent(notice, gameData, sceneTime, modalBoxOpen(), session, audio);
     eventMaps->edgeState = {clock.state, clock.secondsLeft, clock.countA, clock.countB};
     if (outcome.closeInventory)
     {
@@ -217,7 +248,8 @@ bool WorldScene::handleEventMessageBox(UiMouse& mouse, const Input& input)
 {
     const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
     EventMessageBoxResult result;
-    if (!eventWindows.handleBox(mouse, enter, input.pressed[keys::kEscape], modalBoxOpen(), services.audio, result))
+    if (!eventWindows->windows.handleBox(mouse, enter, input.pressed[keys::kEscape], modalBoxOpen(), services.audio,
+                                         result))
     {
         return false;
     }
@@ -267,12 +299,12 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
     Audio& audio = services.audio;
     const bool timerUsed = handleEventTimerMouse(mouse);
 
-    if (eventWindows.menu.mode != 0 && !inventory.isOpen)
+    if (eventWindows->windows.menu.mode != 0 && !inventory.isOpen)
     {
-        eventWindows.menu.mode = 0;
+        eventWindows->windows.menu.mode = 0;
     }
-    const EventMenuOutcome menu = eventWindows.handleMenu(mouse, eventMenuContext(*this, heroLevel()), gameData,
-                                                          modalBoxOpen(), services.session, audio);
+    const EventMenuOutcome menu = eventWindows->windows.handleMenu(mouse, eventMenuContext(*this, heroLevel()),
+                                                                   gameData, modalBoxOpen(), services.session, audio);
     if (menu.closeInventory)
     {
         inventory.close();
@@ -292,8 +324,8 @@ bool WorldScene::handleEventWindowsMouse(UiMouse& mouse, const Input& input)
 
 void WorldScene::handleArcherAction(const RivaruVadiviAction& action)
 {
-    const ArcherOutcome outcome =
-        runArcherAction(action, eventWindows, services.gameData, modalBoxOpen(), services.session, services.audio);
+    const ArcherOutcome outcome = runArcherAction(action, eventWindows->windows, services.gameData, modalBoxOpen(),
+                                                  services.session, services.audio);
     if (outcome.closeInventory)
     {
         inventory.close();
@@ -312,16 +344,16 @@ void WorldScene::openEventWindow(bool firstKind)
     characterWindow.open = false;
     closeSocialWindows();
     inventory.open(services.audio, false);
-    eventWindows.openMenu(firstKind ? 1 : 2, services.audio);
+    eventWindows->windows.openMenu(firstKind ? 1 : 2, services.audio);
 }
 
 void WorldScene::closeEventWindows(double /*time*/)
 {
     Audio& audio = services.audio;
-    if (eventWindows.menu.mode != 0)
+    if (eventWindows->windows.menu.mode != 0)
     {
         services.session.closeNpcDialog();
-        eventWindows.menu.mode = 0;
+        eventWindows->windows.menu.mode = 0;
         inventory.close();
         audio.play(kClickSound);
         audio.play(kWindowSound);
@@ -343,9 +375,9 @@ void WorldScene::closeEventWindows(double /*time*/)
 
 void WorldScene::closeEventWindowOnEvent()
 {
-    if (eventWindows.menu.mode != 0)
+    if (eventWindows->windows.menu.mode != 0)
     {
-        eventWindows.menu.mode = 0;
+        eventWindows->windows.menu.mode = 0;
         inventory.close();
     }
 }
@@ -358,7 +390,7 @@ void WorldScene::eventMapTick()
         return;
     }
     // The clock shows the castle values; a death on a castle map may have reset them since the last message.
-    EventClock& clock = eventWindows.clock;
+    EventClock& clock = eventWindows->windows.clock;
     clock.state = eventMaps->edgeState[0];
     clock.secondsLeft = eventMaps->edgeState[1];
     clock.countA = eventMaps->edgeState[2];
@@ -399,8 +431,8 @@ void WorldScene::eventMapTick()
 void WorldScene::prepareEventWindows(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     UiCanvas& canvas = services.uiCanvas;
-    eventWindows.menu.prepare(canvas, mouse, services.gameData, eventWindows.schedule,
-                              eventMenuContext(*this, heroLevel()));
+    eventWindows->windows.menu.prepare(canvas, mouse, services.gameData, eventWindows->windows.schedule,
+                                       eventMenuContext(*this, heroLevel()));
     archerWindow->window.prepare(canvas, mouse, archerOwnedBy(*this), services.gameData, sceneTime);
 }
 
@@ -415,7 +447,7 @@ void WorldScene::prepareArcherItems(float clockMs)
 void WorldScene::prepareEventOverlay(const UiMouse& mouse, const FrameInfo& /*frame*/)
 {
     archerWindow->window.prepareOverlay(services.uiCanvas, mouse, inventory);
-    eventWindows.dialog.prepare(services.uiCanvas, mouse, services.gameData, character.name);
+    eventWindows->windows.dialog.prepare(services.uiCanvas, mouse, services.gameData, character.name);
 }
 
 } // namespace zq

@@ -384,7 +384,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 3. Only in the world, without the event box and while the hero lives.
-    if (!world || eventWindows.dialog.box.mode != EventMessageBox::kClosed || heroDeathState != 0)
+    if (!world || eventBoxShown() || heroDeathState != 0)
     {
         return;
     }
@@ -410,7 +410,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
     }
 
     // 6. Q, W and E use their slot; with Ctrl the item under the mouse is set to the slot first.
-    const bool eventWindowOpen = eventWindows.menu.mode != 0 || archerWindowOpen();
+    const bool eventWindowOpen = eventMenuOpen() || archerWindowOpen();
     for (int key = 0; key < 3; ++key)
     {
         const std::size_t code = kQuickUseKeys[static_cast<std::size_t>(key)];

@@ -169,7 +169,7 @@ void WorldScene::idleTurn()
     {
         return;
     }
-    const bool busy = eventWindows.dialog.box.mode == 1 || pointerOverInterface || messageBox.visible || !hero ||
+    const bool busy = eventTextShown() || pointerOverInterface || messageBox.visible || !hero ||
                       isRestingPose(action) || action == kStandStillAction || heroAttack->ticks != 0;
     // With the meteor storm chosen the hero idles as if it were not attacking.
     const bool attacking = currentSkill() != SkillMeteorStorm && heroAttack->mode != 0 && autoAttackEnabled();

@@ -21,6 +21,7 @@
 #include "scenes/world/WorldSceneHelpers.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +65,7 @@ bool WorldScene::textEntryActive() const
 bool WorldScene::sideWindowOpen() const
 {
     return inventory.isOpen || characterWindow.open || guildWindow.open || partyWindow.open || archerWindowOpen() ||
-           guildWindow.dialogOpen || eventWindows.menu.mode != 0 || questWindows.dialog.open || questWindows.list.open;
+           guildWindow.dialogOpen || eventMenuOpen() || questWindows.dialog.open || questWindows.list.open;
 }
 
 bool WorldScene::blockingWindowOpen() const
@@ -79,7 +80,7 @@ std::array<bool, 8> WorldScene::openInteractionWindows() const
             chaosMix.isOpen,
             archerWindowOpen(),
             npcWindow.mode() == kShopMode,
-            eventWindows.menu.mode != 0,
+            eventMenuOpen(),
             questWindows.dialog.open,
             acceptBox.isOpen};
 }
@@ -380,7 +381,7 @@ void WorldScene::closeNpcLinkedWindows()
         npcWindow.close();
     }
     inventory.repairMode = false;
-    eventWindows.menu.mode = 0;
+    closeEventMenu();
     acceptBox.close();
     inventory.otherWindow = 0;
     orderCounter = 0;
@@ -480,18 +481,39 @@ void WorldScene::escapeKey()
 }
 
 // >> The options window
+bool WorldScene::optionsWindowShown() const
+{
+    return optionsWindow->window.visible;
+}
+
+void WorldScene::openOptionsWindow()
+{
+    optionsWindow->window.open();
+}
+
+void WorldScene::closeOptionsWindow()
+{
+    optionsWindow->window.visible = false;
+}
+
+void WorldScene::drawOptionsWindow(UiCanvas& canvas, const UiMouse& mouse)
+{
+    optionsWindow->window.draw(canvas, mouse, services.gameData, services.settings, services.audio,
+                               optionSwitches.data(), services.window.displayRefreshRate());
+}
+
 void WorldScene::handleOptionsInput(UiMouse& mouse, const Input& input)
 {
     if (input.pressed[keys::kEscape])
     {
-        optionsWindow.visible = false;
+        optionsWindow->window.visible = false;
         services.audio.play(kClickSound);
         return;
     }
     const std::array<bool, 3> before = optionToggles();
     std::array<bool, 3> toggles = before;
-    optionsWindow.handleClick(mouse, services.settings, services.audio, toggles.data(),
-                              services.window.displayRefreshRate());
+    optionsWindow->window.handleClick(mouse, services.settings, services.audio, toggles.data(),
+                                      services.window.displayRefreshRate());
     optionSwitches = toggles;
     if (toggles[1] != before[1] || toggles[2] != before[2])
     {

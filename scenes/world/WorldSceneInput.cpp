@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zq
 {
@@ -29,9 +30,6 @@ namespace
 {
 
 constexpr int kInventoryButton = 3;
-/// The event box's score table: an Enter closes it and goes no further, where the list and the entry boxes hand
-/// their Enter on to the chat line.
-constexpr int kEventTableMode = 3;
 constexpr int kMixGroupChoice = 1;      // the mix window's first dialog
 constexpr float kInterfaceTop = 432.0f; // the HUD bar starts here: nothing below reaches the world
 constexpr float kRayStep = 20.0f;
@@ -119,7 +117,25 @@ void WorldScene::handleInput(const Input& input, const FrameInfo& frame)
     worldStepReached = false;
     wheelTaken = false;
 
-    routeInput(input, frame);
+    // At a low frame rate a quick burst comes in one frame: each Enter and Escape in it is routed as a frame of its
+    // own, and so are the keys between them, so that a hot key typed before the Enter that opens the line, after the
+    // one that sends it or after an Escape acts as it does typed slowly. The click goes with the first part.
+    const std::vector<Input> parts = input.typedApart(
+        [](int key) { return key == keys::kReturn || key == keys::kKeypadEnter || key == keys::kEscape; });
+    if (parts.empty())
+    {
+        routeInput(input, frame);
+    }
+    else
+    {
+        FrameInfo later = frame;
+        later.leftPressed = 0;
+        later.doubleClick = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+        {
+            routeInput(parts[i], i == 0 ? frame : later);
+        }
+    }
 
     WorldMouseInput mouse;
     mouse.inWorld = worldStepReached;
@@ -186,7 +202,7 @@ struct WorldScene::InputRows
         {
             return false;
         }
-        s.optionsWindow.visible = false;
+        s.closeOptionsWindow();
         const int answer = s.messageBox.handleInput(r.mouse, r.input, s.services.audio);
         if ((answer == MessageBox::kOk || answer == MessageBox::kCancel) && s.connectionLost)
         {
@@ -200,7 +216,7 @@ struct WorldScene::InputRows
 
     static bool answerOptions(WorldScene& s, InputRoute& r)
     {
-        if (!s.optionsWindow.visible)
+        if (!s.optionsWindowShown())
         {
             return false;
         }
@@ -267,7 +283,7 @@ struct WorldScene::InputRows
     static bool escapeAndChatLine(WorldScene& s, InputRoute& r)
     {
         const bool chatTakesKeys = r.mapLoaded && !s.guildTextEntryActive();
-        const bool enterToggles = chatTakesKeys && s.eventWindows.dialog.box.mode != kEventTableMode;
+        const bool enterToggles = chatTakesKeys && !s.eventTableShown();
         const bool typing = chatTakesKeys && (!r.enter || enterToggles);
         bool escaped = false;
         r.input.walkPieces(
@@ -559,11 +575,10 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         connectionRearmed = true;
     }
 
-    // At a low frame rate the Enter that opens or sends the chat line and the letters typed around it arrive in
-    // one frame; none of those letters is a hot key.
+    // The letters of a frame with the Enter that opens or sends the chat line are no hot keys: a typed burst comes
+    // here typed apart, each Enter alone, so this holds for a frame with no strokes to cut it by.
     const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
-    chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() &&
-                                         eventWindows.dialog.box.mode != kEventTableMode);
+    chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() && !eventTableShown());
 
     // 4. The toggle keys.
     if (mapLoaded)
@@ -716,7 +731,7 @@ void WorldScene::handleGameMenu(UiMouse& mouse)
     gameMenu.visible = false;
     if (item == kMenuOptions)
     {
-        optionsWindow.open();
+        openOptionsWindow();
     }
     else if (item != kMenuBack)
     {

@@ -175,7 +175,7 @@ void WorldScene::drawCursor(const UiMouse& mouse, const FrameInfo& frame)
     const float clockMs = static_cast<float>(frame.time * 1000.0);
 
     // 1. A modal dialog of the NPC window or the event message box.
-    if (npcWindow.dialogOpen() || eventWindows.dialog.box.mode != EventMessageBox::kClosed)
+    if (npcWindow.dialogOpen() || eventBoxShown())
     {
         draw(cursor, x, y);
         return;

@@ -62,8 +62,8 @@ bool WorldScene::wantsTextInput() const
 bool WorldScene::keyboardTyping() const
 {
     // The archer's code page types into its field too: without text input its field would get no letters.
-    return chatInput.open || npcWindow.moneyDialogOpen || socialTextEntryActive() ||
-           eventWindows.dialog.box.mode == 3 || archerCodeEntryOpen();
+    return chatInput.open || npcWindow.moneyDialogOpen || socialTextEntryActive() || eventTableShown() ||
+           archerCodeEntryOpen();
 }
 
 void WorldScene::selectNextScene(bool toCharacters, bool toServers)

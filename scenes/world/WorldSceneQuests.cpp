@@ -364,10 +364,9 @@ void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
     {
         acceptBox.prepareInput(canvas, mouse);
     }
-    if (optionsWindow.visible && !boxBefore(ModalBox::Options))
+    if (optionsWindowShown() && !boxBefore(ModalBox::Options))
     {
-        optionsWindow.draw(canvas, mouse, services.gameData, services.settings, services.audio, optionSwitches.data(),
-                           services.window.displayRefreshRate());
+        drawOptionsWindow(canvas, mouse);
     }
     // The views below answer nothing while a box holds the input: they stand aside, not over the box that does.
     const bool standAside = viewsStandAside();

@@ -318,7 +318,7 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     prepareQuestProgress();
     drawMacroTime(frame.alpha);
     // The event's countdown line and, on the castle maps, its clock.
-    eventWindows.clock.prepare(canvas, services.gameData, sceneTime, inEventCastle());
+    prepareEventClock(canvas);
     // The view and the factor by reference: two pointers of captures fit the callable's own small buffer.
     const std::pair<const RenderView&, float> anchorView{view, t};
     // The balloons go under the chat's rows, so they give way to them rather than show through their backdrops.

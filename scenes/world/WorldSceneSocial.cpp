@@ -492,11 +492,11 @@ void WorldScene::closeLastEntryWindows()
         TradeContext context = tradeContext();
         socialFlows->trade.end(0, context);
     }
-    const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventWindows.menu.mode != 0 ||
-                         archerWindowOpen() || questWindows.dialog.open || acceptBox.isOpen;
+    const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventMenuOpen() || archerWindowOpen() ||
+                         questWindows.dialog.open || acceptBox.isOpen;
     npcWindow.close();
     chaosMix.close();
-    eventWindows.menu.mode = 0;
+    closeEventMenu();
     clearArcherWindow();
     questWindows.dialog.open = false;
     acceptBox.close();

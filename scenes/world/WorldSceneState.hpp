@@ -33,7 +33,6 @@
 #include "scenes/world/WorldMouse.hpp"
 #include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
-#include "ui/OptionsWindow.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
 #include "ui/chat/ChatWindow.hpp"
@@ -41,7 +40,6 @@
 #include "windows/AcceptBox.hpp"
 #include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
-#include "windows/EventWindows.hpp"
 #include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
 #include "windows/InventoryWindow.hpp"
@@ -323,7 +321,9 @@ struct WorldSceneState
     /// The item table or hero profile beside the windows (WorldSceneInfoPanel.hpp).
     struct InfoPanelState;
     std::unique_ptr<InfoPanelState> infoPanel;
-    OptionsWindow optionsWindow;
+    /// The options window (WorldSceneOptionsWindow.hpp).
+    struct OptionsWindowState;
+    std::unique_ptr<OptionsWindowState> optionsWindow;
     /// The map view and its markers (WorldSceneMapWindow.hpp).
     struct MapWindowState;
     std::unique_ptr<MapWindowState> mapWindow;
@@ -375,7 +375,9 @@ struct WorldSceneState
     mutable std::string titleText;
     mutable WindowTitleInfo titleValues;
     // 30-31. The event windows; their schedule holds the event level ranges.
-    EventWindows eventWindows;
+    /// The event menu, message box, schedule and clock (WorldSceneEventWindowState.hpp).
+    struct EventWindowState;
+    std::unique_ptr<EventWindowState> eventWindows;
     /// The archer event's window (WorldSceneArcherWindow.hpp).
     struct ArcherWindowState;
     std::unique_ptr<ArcherWindowState> archerWindow;

@@ -230,8 +230,8 @@ float WorldScene::viewWidth() const
 {
     if (inventory.isOpen)
     {
-        const bool second = characterWindow.open || npcWindow.mode() != 0 || tradeWindow.isOpen ||
-                            eventWindows.menu.mode != 0 || chaosMix.isOpen;
+        const bool second =
+            characterWindow.open || npcWindow.mode() != 0 || tradeWindow.isOpen || eventMenuOpen() || chaosMix.isOpen;
         return second ? 260.0f : 450.0f;
     }
     const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindow.open ||
@@ -241,8 +241,8 @@ float WorldScene::viewWidth() const
 
 bool WorldScene::twoPanelsOpen() const
 {
-    return inventory.isOpen && (characterWindow.open || tradeWindow.isOpen || npcWindow.mode() != 0 ||
-                                chaosMix.isOpen || eventWindows.menu.mode != 0);
+    return inventory.isOpen &&
+           (characterWindow.open || tradeWindow.isOpen || npcWindow.mode() != 0 || chaosMix.isOpen || eventMenuOpen());
 }
 
 bool WorldScene::hudHidden() const

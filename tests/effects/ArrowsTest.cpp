@@ -57,7 +57,7 @@ TEST(Shots, PlainArrowEndsAtTheFirstOtherCharacter)
     scene.characters[2] = kArrowSpot + Vec3{0, -300.0f, 0};
     SkillEffects fx;
     SkillEffect& arrow = addAt(fx, SkillEffectKind::Shot, kArrowSpot, 30);
-    arrow.arrowKind = 1;
+    arrow.arrowKind = ArrowKind::Plain;
     arrow.characterKey = 1;
     arrow.hasCharacter = true;
     arrow.sendsHits = true;
@@ -81,7 +81,7 @@ TEST(Shots, OwnPiercingArrowReportsOnAboutHalfTheSteps)
     StepScene scene(0.0f, 17);
     SkillEffects fx;
     SkillEffect& arrow = addAt(fx, SkillEffectKind::Shot, kArrowSpot, 400);
-    arrow.arrowKind = 3;
+    arrow.arrowKind = ArrowKind::Thunder;
     arrow.piercing = 1;
     arrow.sendsHits = true;
     arrow.skill = 24;
@@ -106,7 +106,7 @@ TEST(Shots, OwnPiercingArrowReportsOnAboutHalfTheSteps)
     StepScene other;
     SkillEffects theirs;
     SkillEffect& foreign = addAt(theirs, SkillEffectKind::Shot, kArrowSpot, 40);
-    foreign.arrowKind = 3;
+    foreign.arrowKind = ArrowKind::Thunder;
     foreign.piercing = 1;
     for (int step = 0; step < 30; ++step)
         theirs.tick(other.record());
@@ -117,9 +117,11 @@ TEST(Shots, SkillFiftyTwoFliesOnAndWaits)
 {
     struct Case
     {
-        std::int32_t arrowKind, life, wait;
+        ArrowKind arrowKind;
+        std::int32_t life, wait;
     };
-    for (const Case c : {Case{3, 20, 2}, Case{8, 20, 5}, Case{10, 20, 5}, Case{10, 14, 2}})
+    for (const Case c : {Case{ArrowKind::Thunder, 20, 2}, Case{ArrowKind::Bomb, 20, 5},
+                         Case{ArrowKind::FlareBolt, 20, 5}, Case{ArrowKind::FlareBolt, 14, 2}})
     {
         StepScene scene(0.0f, 5);
         scene.nearby = {31};
@@ -136,8 +138,9 @@ TEST(Shots, SkillFiftyTwoFliesOnAndWaits)
         for (int tries = 0; tries < 40 && scene.areaHits.empty(); ++tries)
             fx.shotHitCheck(s, world);
         ASSERT_EQ(scene.areaHits.size(), 1u);
-        EXPECT_EQ(s.life, c.life) << c.arrowKind; // flies on
-        EXPECT_EQ(s.kindParameter, c.wait) << c.arrowKind << " " << c.life;
+        SCOPED_TRACE(::testing::Message() << "arrow " << static_cast<int>(c.arrowKind) << " life " << c.life);
+        EXPECT_EQ(s.life, c.life); // flies on
+        EXPECT_EQ(s.kindParameter, c.wait);
         ASSERT_FALSE(scene.joints.pending.empty());
         EXPECT_EQ(scene.joints.pending.back().kind, JointKind::FlareSpark);
         EXPECT_EQ(scene.joints.pending.back().subtype, 6);
@@ -168,7 +171,7 @@ TEST(Shots, BombArrowFallsBouncesAndExplodesAtTheEnd)
     shot.casterKey = 1;
     shot.skill = 24;
     shot.ownCast = true;
-    fx.spawnArrow(8, kArrowSpot, Vec3{}, shot, 0, scene.record());
+    fx.spawnArrow(ArrowKind::Bomb, kArrowSpot, Vec3{}, shot, 0, scene.record());
     ASSERT_EQ(fx.pending.size(), 1u);
     const std::int32_t id = fx.pending[0].id;
     EXPECT_EQ(fx.pending[0].life, 40);
@@ -188,7 +191,7 @@ TEST(Shots, BombArrowFallsBouncesAndExplodesAtTheEnd)
 
 TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
 {
-    for (const std::int32_t kind : {3, 8})
+    for (const ArrowKind kind : {ArrowKind::Thunder, ArrowKind::Bomb})
     {
         StepScene scene;
         SkillEffects fx;
@@ -206,7 +209,7 @@ TEST(Arrows, SkillFiftyTwoAddsThePiercingFlash)
         EXPECT_EQ(arrow.piercing, 1);
         EXPECT_TRUE(arrow.sendsHits);
         EXPECT_EQ(arrow.characterKey, 9);
-        if (kind == 8)
+        if (kind == ArrowKind::Bomb)
         {
             EXPECT_EQ(fx.pending.size(), 1u);
             EXPECT_TRUE(scene.joints.pending.empty());
@@ -237,7 +240,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     SkillEffects fx;
     SkillCast shot;
     const Vec3 angles{0, 0, 90.0f};
-    fx.spawnArrow(10, kArrowSpot, angles, shot, 0, scene.record());
+    fx.spawnArrow(ArrowKind::FlareBolt, kArrowSpot, angles, shot, 0, scene.record());
     const SkillEffect& bolt = fx.pending.at(0);
     EXPECT_EQ(bolt.position, (kArrowSpot + Vec3{0, 0, 130.0f}));
     expectNear(bolt.anchor, bolt.position + Vec3{100.0f, -10.0f, 15.0f}); // (-10, -100, 15) turned by 90
@@ -253,7 +256,7 @@ TEST(Arrows, KindTenBoltsAndKindElevenJoint)
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eMeteorite.wav"});
 
     scene.joints.pending.clear();
-    fx.spawnArrow(11, kArrowSpot, angles, shot, 0, scene.record());
+    fx.spawnArrow(ArrowKind::Double, kArrowSpot, angles, shot, 0, scene.record());
     ASSERT_EQ(scene.joints.pending.size(), 1u);
     EXPECT_EQ(scene.joints.pending[0].kind, JointKind::Energy);
     EXPECT_EQ(scene.joints.pending[0].subtype, 5);
@@ -264,36 +267,40 @@ TEST(Arrows, TableOfKinds)
 {
     struct Case
     {
-        std::int32_t kind, brightMesh;
+        ArrowKind kind;
+        std::int32_t brightMesh;
         float scale, speed, startY;
         std::int32_t life;
     };
     StepScene scene;
     SkillCast shot;
     for (const Case c :
-         {Case{0, 0, 0.8f, -70, -60, 30}, Case{1, 1, 0.8f, -70, -60, 30}, Case{2, -1, 0.8f, -70, -60, 30},
-          Case{6, -1, 0.8f, -70, -60, 30}, Case{7, -2, 0.8f, -70, -60, 30}, Case{8, 0, 1.0f, -30, -60, 40},
-          Case{9, 0, 1.8f, -50, -60, 30}, Case{13, 0, 1.5f, -70, -60, 30}, Case{14, 0, 0.8f, -70, -108, 30},
-          Case{15, 0, 0.58f, -50, -30, 30}})
+         {Case{ArrowKind::None, 0, 0.8f, -70, -60, 30}, Case{ArrowKind::Plain, 1, 0.8f, -70, -60, 30},
+          Case{ArrowKind::Steel, -1, 0.8f, -70, -60, 30}, Case{ArrowKind::Saw, -1, 0.8f, -70, -60, 30},
+          Case{ArrowKind::Nature, -2, 0.8f, -70, -60, 30}, Case{ArrowKind::Bomb, 0, 1.0f, -30, -60, 40},
+          Case{ArrowKind::Wing, 0, 1.8f, -50, -60, 30}, Case{ArrowKind::Impact, 0, 1.5f, -70, -60, 30},
+          Case{ArrowKind::Lace, 0, 0.8f, -70, -108, 30}, Case{ArrowKind::Netherwing, 0, 0.58f, -50, -30, 30}})
     {
+        SCOPED_TRACE(::testing::Message() << "arrow " << static_cast<int>(c.kind));
         SkillEffects fx;
         fx.spawnArrow(c.kind, kArrowSpot, Vec3{}, shot, 0, scene.record());
-        ASSERT_EQ(fx.pending.size(), 1u) << c.kind;
+        ASSERT_EQ(fx.pending.size(), 1u);
         const SkillEffect& a = fx.pending[0];
         EXPECT_EQ(a.arrowKind, c.kind);
-        EXPECT_EQ(a.brightMesh, c.brightMesh) << c.kind;
-        EXPECT_EQ(a.scale, c.scale) << c.kind;
+        EXPECT_EQ(a.brightMesh, c.brightMesh);
+        EXPECT_EQ(a.scale, c.scale);
         EXPECT_EQ(a.previousScale, c.scale);
-        EXPECT_EQ(a.velocity.y, c.speed) << c.kind;
-        EXPECT_EQ(a.life, c.life) << c.kind;
+        EXPECT_EQ(a.velocity.y, c.speed);
+        EXPECT_EQ(a.life, c.life);
         expectNear(a.position, kArrowSpot + Vec3{-10.0f, c.startY, 135.0f});
         EXPECT_EQ(a.subtype, 0);
-        EXPECT_EQ(a.lightColour, c.kind == 15 ? (Vec3{1.0f, 0.42f, 0.12f}) : shot.colour);
+        EXPECT_EQ(a.lightColour, c.kind == ArrowKind::Netherwing ? (Vec3{1.0f, 0.42f, 0.12f}) : shot.colour);
         EXPECT_EQ(a.previousLightColour, a.lightColour);
     }
+    // A number cast past the kinds adds nothing.
     SkillEffects fx;
     for (const std::int32_t outside : {-1, 16, 1000})
-        fx.spawnArrow(outside, kArrowSpot, Vec3{}, shot, 0, scene.record());
+        fx.spawnArrow(static_cast<ArrowKind>(outside), kArrowSpot, Vec3{}, shot, 0, scene.record());
     EXPECT_TRUE(fx.pending.empty());
 }
 
@@ -330,8 +337,8 @@ TEST(Arrows, BoltSpawnsItsFlashAtLifeThirteen)
     SkillEffects fx;
     SkillCast shot;
     shot.skill = 52;
-    fx.spawnArrow(10, kArrowSpot, Vec3{}, shot, 1, scene.record());
-    ASSERT_EQ(fx.pending.size(), 1u); // kind 10 takes no flash at the start
+    fx.spawnArrow(ArrowKind::FlareBolt, kArrowSpot, Vec3{}, shot, 1, scene.record());
+    ASSERT_EQ(fx.pending.size(), 1u); // the flare bolt takes no flash at the start
     fx.pending[0].life = 14;
     fx.tick(scene.record());
     EXPECT_TRUE(fx.pending.empty());

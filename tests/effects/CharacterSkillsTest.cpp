@@ -19,7 +19,7 @@ constexpr Vec3 kAt{3000.0f, 4000.0f, 100.0f};
 constexpr Vec3 kColour{0.1f, 0.2f, 0.3f};
 constexpr std::uint16_t kCaster = 12;
 
-SkillEffectRequest requestOf(std::int32_t kind, std::int32_t subtype = 0)
+SkillEffectRequest requestOf(SkillRequestKind kind, std::int32_t subtype = 0)
 {
     SkillEffectRequest request;
     request.kind = kind;
@@ -54,7 +54,7 @@ TEST_F(CharacterSkillsTest, KindsOutsideTheTableChangeNothing)
     scene.characters[40] = kAt;
     for (const std::int32_t kind : {13, -1, 100})
     {
-        SkillEffectRequest request = requestOf(kind);
+        SkillEffectRequest request = requestOf(static_cast<SkillRequestKind>(kind));
         request.target = 40;
         const std::mt19937 before = scene.rng;
         spawn(request);
@@ -70,7 +70,7 @@ TEST_F(CharacterSkillsTest, EachKindCreatesItsEffects)
 {
     struct Case
     {
-        std::int32_t kind;
+        SkillRequestKind kind;
         std::int32_t subtype;
         std::vector<SkillEffectKind> effects;
         const char* model; ///< of the first effect
@@ -78,18 +78,28 @@ TEST_F(CharacterSkillsTest, EachKindCreatesItsEffects)
         std::vector<std::string_view> sounds;
     };
     const std::vector<Case> cases = {
-        {1, 0, {SkillEffectKind::Inferno}, "Skill/Inferno01.bmd", 0, {}},
-        {2, 0, {SkillEffectKind::InnerCircle, SkillEffectKind::OuterCircle}, "Skill/Circle01.bmd", 0, {}},
-        {3, 0, {SkillEffectKind::Meteor}, "Skill/Fire01.bmd", 0, {}},
-        {4, 2, {SkillEffectKind::Meteor}, "Skill/Fire01.bmd", 0, {}},
-        {4, 1, {SkillEffectKind::FireBall}, "Skill/Fire01.bmd", 0, {}},
-        {5, 1, {SkillEffectKind::FlashBeam}, "", 0, {}},
-        {6, 0, {SkillEffectKind::FallingStaff}, "Item/Staff09.bmd", 0, {}},
-        {7, 0, {SkillEffectKind::Shot}, "Skill/ArrowBomb01.bmd", 0, {}},
-        {8, 0, {SkillEffectKind::FallingBlast}, "Skill/Blast01.bmd", 1, {}},
-        {10, 0, {SkillEffectKind::PiercingOrb, SkillEffectKind::PiercingFlash}, "", 4, {"Sound/sAquaFlash.wav"}},
-        {11, 0, {}, "", 1, {}},
-        {12, 1, {}, "", 0, {}},
+        {SkillRequestKind::Inferno, 0, {SkillEffectKind::Inferno}, "Skill/Inferno01.bmd", 0, {}},
+        {SkillRequestKind::FireCircles,
+         0,
+         {SkillEffectKind::InnerCircle, SkillEffectKind::OuterCircle},
+         "Skill/Circle01.bmd",
+         0,
+         {}},
+        {SkillRequestKind::Meteor, 0, {SkillEffectKind::Meteor}, "Skill/Fire01.bmd", 0, {}},
+        {SkillRequestKind::FireBall, 2, {SkillEffectKind::Meteor}, "Skill/Fire01.bmd", 0, {}},
+        {SkillRequestKind::FireBall, 1, {SkillEffectKind::FireBall}, "Skill/Fire01.bmd", 0, {}},
+        {SkillRequestKind::FlashBeam, 1, {SkillEffectKind::FlashBeam}, "", 0, {}},
+        {SkillRequestKind::FallingStaff, 0, {SkillEffectKind::FallingStaff}, "Item/Staff09.bmd", 0, {}},
+        {SkillRequestKind::Bomb, 0, {SkillEffectKind::Shot}, "Skill/ArrowBomb01.bmd", 0, {}},
+        {SkillRequestKind::Blast, 0, {SkillEffectKind::FallingBlast}, "Skill/Blast01.bmd", 1, {}},
+        {SkillRequestKind::PiercingOrb,
+         0,
+         {SkillEffectKind::PiercingOrb, SkillEffectKind::PiercingFlash},
+         "",
+         4,
+         {"Sound/sAquaFlash.wav"}},
+        {SkillRequestKind::Joint, 0, {}, "", 1, {}},
+        {SkillRequestKind::Particle, 1, {}, "", 0, {}},
     };
     for (const Case& c : cases)
     {
@@ -97,7 +107,8 @@ TEST_F(CharacterSkillsTest, EachKindCreatesItsEffects)
         scene.joints.pending.clear();
         scene.sounds.clear();
         spawn(requestOf(c.kind, c.subtype));
-        const std::string label = "kind " + std::to_string(c.kind) + " subtype " + std::to_string(c.subtype);
+        const std::string label =
+            "kind " + std::to_string(static_cast<int>(c.kind)) + " subtype " + std::to_string(c.subtype);
         EXPECT_EQ(kinds(), c.effects) << label;
         if (!rig.effects.pending.empty())
         {
@@ -110,11 +121,11 @@ TEST_F(CharacterSkillsTest, EachKindCreatesItsEffects)
 
 TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
 {
-    // Kind 1 takes its own light, not the request's.
+    // The inferno takes its own light, not the request's.
     for (const std::int32_t subtype : {0, 1})
     {
         rig.effects.clear();
-        spawn(requestOf(1, subtype));
+        spawn(requestOf(SkillRequestKind::Inferno, subtype));
         const SkillEffect& inferno = rig.effects.pending.front();
         EXPECT_EQ(inferno.lightColour, subtype == 1 ? (Vec3{1.0f, 0.5f, 0.2f}) : (Vec3{0.8f, 0.8f, 0.8f}));
         EXPECT_EQ(inferno.life, subtype == 1 ? 35 : 15);
@@ -123,9 +134,9 @@ TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
         EXPECT_EQ(inferno.subtype, subtype);
     }
 
-    // Kind 4 of subtype 2 starts where asked and follows nobody, even when asked to.
+    // A fire ball of subtype 2 starts where asked and follows nobody, even when asked to.
     rig.effects.clear();
-    SkillEffectRequest fire = requestOf(4, 2);
+    SkillEffectRequest fire = requestOf(SkillRequestKind::FireBall, 2);
     fire.followCaster = true;
     spawn(fire);
     const SkillEffect& falling = rig.effects.pending.front();
@@ -139,7 +150,7 @@ TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
     for (const bool follow : {false, true})
     {
         rig.effects.clear();
-        SkillEffectRequest rising = requestOf(4, 0);
+        SkillEffectRequest rising = requestOf(SkillRequestKind::FireBall, 0);
         rising.followCaster = follow;
         spawn(rising);
         const SkillEffect& e = rig.effects.pending.front();
@@ -150,35 +161,35 @@ TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
         EXPECT_EQ(e.lightColour, kColour);
     }
 
-    // Kind 5 flies along its heading: (0, -50, 0) turned by 90 degrees is +x.
+    // The flash beam flies along its heading: (0, -50, 0) turned by 90 degrees is +x.
     rig.effects.clear();
-    spawn(requestOf(5, 0));
+    spawn(requestOf(SkillRequestKind::FlashBeam, 0));
     const SkillEffect& bolt = rig.effects.pending.front();
     EXPECT_EQ(bolt.lightColour, (Vec3{0.5f, 0.7f, 1.0f}));
     EXPECT_NEAR(bolt.velocity.x, 50.0f, 1e-3f);
     EXPECT_NEAR(bolt.velocity.y, 0.0f, 1e-3f);
 
-    // Kind 6 tilts the staff 20 degrees up, 280 above.
+    // The falling staff tilts 20 degrees up, 280 above.
     rig.effects.clear();
-    spawn(requestOf(6));
+    spawn(requestOf(SkillRequestKind::FallingStaff));
     const SkillEffect& staff = rig.effects.pending.front();
     EXPECT_EQ(staff.position, (kAt + Vec3{0.0f, 0.0f, 280.0f}));
     EXPECT_EQ(staff.angles, (Vec3{20.0f, 0.0f, 90.0f}));
     EXPECT_EQ(staff.animationSpeed, 0.0f);
 
-    // Kind 7: a bomb arrow of the caster's, reporting no hits, in the request's colour.
+    // The bomb: a bomb arrow of the caster's, reporting no hits, in the request's colour.
     rig.effects.clear();
-    spawn(requestOf(7));
+    spawn(requestOf(SkillRequestKind::Bomb));
     const SkillEffect& arrow = rig.effects.pending.front();
-    EXPECT_EQ(arrow.arrowKind, 8);
+    EXPECT_EQ(arrow.arrowKind, ArrowKind::Bomb);
     EXPECT_EQ(arrow.characterKey, kCaster);
     EXPECT_FALSE(arrow.sendsHits);
     EXPECT_EQ(arrow.lightColour, kColour);
 
-    // Kind 8: the blast's joint follows it from its spawn point.
+    // The blast: its joint follows it from its spawn point.
     rig.effects.clear();
     scene.joints.pending.clear();
-    spawn(requestOf(8));
+    spawn(requestOf(SkillRequestKind::Blast));
     const SkillEffect& blast = rig.effects.pending.front();
     const Joint& trail = scene.joints.pending.front();
     EXPECT_EQ(trail.kind, JointKind::Energy);
@@ -191,10 +202,10 @@ TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
     EXPECT_GE(blast.position.z, kAt.z + 300.0f);
     EXPECT_LT(blast.position.z, kAt.z + 800.0f);
 
-    // Kind 10: a wide piercing flash rides on the new effect.
+    // The piercing orb: a wide piercing flash rides on the new effect.
     rig.effects.clear();
     scene.joints.pending.clear();
-    spawn(requestOf(10));
+    spawn(requestOf(SkillRequestKind::PiercingOrb));
     ASSERT_EQ(rig.effects.pending.size(), 2U);
     EXPECT_EQ(rig.effects.pending[1].parentId, rig.effects.pending[0].id);
     EXPECT_EQ(rig.effects.pending[1].subtype, 1);
@@ -204,8 +215,8 @@ TEST_F(CharacterSkillsTest, FieldsOfTheFlyingKinds)
 
 TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
 {
-    // Kind 9 needs a target the scene finds.
-    SkillEffectRequest meteor = requestOf(9);
+    // The falling star needs a target the scene finds.
+    SkillEffectRequest meteor = requestOf(SkillRequestKind::FallingStar);
     spawn(meteor);
     meteor.target = 40;
     spawn(meteor);
@@ -227,8 +238,8 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
     EXPECT_LT(drop.life, 30);
     EXPECT_EQ(scene.sounds, std::vector<std::string_view>{"Sound/eMeteorite.wav"});
 
-    // Kind 11: owned by its target; anchored above it when found, else at the request position.
-    SkillEffectRequest beam = requestOf(11, 2);
+    // The joint: owned by its target; anchored above it when found, else at the request position.
+    SkillEffectRequest beam = requestOf(SkillRequestKind::Joint, 2);
     beam.jointKind = JointKind::Bolt;
     beam.scale = 50.0f;
     beam.target = 41; // not in the scene
@@ -251,9 +262,9 @@ TEST_F(CharacterSkillsTest, TargetedKindsAskTheSceneWhereTheTargetIs)
     EXPECT_EQ(scene.joints.pending[2].anchor, kAt);
 }
 
-TEST_F(CharacterSkillsTest, KindZeroRingsTheCentreWithExplosionsAndStones)
+TEST_F(CharacterSkillsTest, TheStoneRingRingsTheCentreWithExplosionsAndStones)
 {
-    spawn(requestOf(0));
+    spawn(requestOf(SkillRequestKind::StoneRing));
     EXPECT_EQ(countKind(rig.effects.pending, SkillEffectKind::Shard), 16);
     EXPECT_EQ(rig.effects.pending.size(), 16U);
     int stuck = 0;
@@ -269,11 +280,11 @@ TEST_F(CharacterSkillsTest, KindZeroRingsTheCentreWithExplosionsAndStones)
     EXPECT_EQ(countParticles(scene.particles, ParticleType::Spark), 160);
     EXPECT_EQ(countParticles(scene.particles, ParticleType::Explosion), 8);
 
-    // Kind 12: one particle, type 7 for subtype 1, else type 0, in the request's colour.
+    // The particle: one particle, type 7 for subtype 1, else type 0, in the request's colour.
     for (const std::int32_t subtype : {1, 0, 3})
     {
         scene.particles.clear();
-        spawn(requestOf(12, subtype));
+        spawn(requestOf(SkillRequestKind::Particle, subtype));
         ASSERT_EQ(scene.particles.size(), 1U);
         EXPECT_EQ(scene.particles.particles()[0].type, subtype == 1 ? ParticleType::Thunder : ParticleType::Fire);
         EXPECT_EQ(scene.particles.particles()[0].subtype, 0);

@@ -77,14 +77,14 @@ TEST(DemoSkillModels, everySkillEffectFindsItsModelsAndPicturesInTheDemoData)
         note(fx);
         runOut(fx, scene, world);
     }
-    for (std::int32_t kind = 0; kind <= 12; ++kind)
+    for (std::int32_t kind = 0; kind <= static_cast<std::int32_t>(SkillRequestKind::Particle); ++kind)
     {
         test::StepScene scene;
         scene.characters[kCaster] = kCasterAt;
         scene.characters[kTarget] = kTargetAt;
         SkillEffects fx(library, *graphics.cache);
         SkillEffectRequest request;
-        request.kind = kind;
+        request.kind = static_cast<SkillRequestKind>(kind);
         request.position = kCasterAt + Vec3{0.0f, 0.0f, 100.0f};
         request.colour = Vec3{1.0f, 1.0f, 1.0f};
         request.target = kTarget;

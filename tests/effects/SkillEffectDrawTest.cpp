@@ -291,7 +291,7 @@ TEST(SkillEffectDraw, ArrowTrailsSitOneStepBehind)
 {
     DrawRig rig;
     SkillEffect& arrow = rig.add(SkillEffectKind::Shot, 10);
-    arrow.arrowKind = 13;
+    arrow.arrowKind = ArrowKind::Impact;
     arrow.previousPosition = kSpot - Vec3{0, 70, 0};
     rig.activate();
     EXPECT_EQ(rig.draw(1.0f, 1234.5f).size(), 1u);
@@ -304,7 +304,7 @@ TEST(SkillEffectDraw, ArrowTrailsSitOneStepBehind)
     EXPECT_FLOAT_EQ(rig.sprites[0].b, 1.0f);
 
     DrawRig plain;
-    plain.add(SkillEffectKind::Shot, 10).arrowKind = 1;
+    plain.add(SkillEffectKind::Shot, 10).arrowKind = ArrowKind::Plain;
     plain.draw(1.0f);
     EXPECT_TRUE(plain.sprites.empty());
 }

@@ -244,7 +244,7 @@ TEST(SkillEffects, ArrowTenReportsItsMovingAnchor)
     FakeEffectWorld fake;
     SkillEffects fx;
     SkillEffect& e = add(fx, SkillEffectKind::Shot, 10);
-    e.arrowKind = 10;
+    e.arrowKind = ArrowKind::FlareBolt;
     e.position = Vec3{5.0f, 5.0f, 5.0f};
     e.anchor = Vec3{100.0f, 0.0f, 0.0f};
     e.velocity = Vec3{0.0f, 20.0f, 0.0f};

@@ -58,21 +58,30 @@ TEST(ArrowModels, HandItemsAndTheBowTable)
         std::int32_t right;
         std::int32_t left;
         bool withData;
-        std::int32_t expected;
+        ArrowKind expected;
     };
+    using enum ArrowKind;
     const std::array<Case, 20> cases{{
-        {143, -1, false, 0},                                           // unlisted crossbow and arrows: nothing flies
-        {145, -1, false, 0}, {-1, 145, false, 10}, {143, -1, true, 6}, // listed crossbow in the right hand
-        {-1, 143, true, 0},                                            // the same row on the left is ignored
-        {-1, 130, true, 5},  // a crossbow row on the left: the fixed list decides
-        {130, -1, true, 7},  // ...and on the right the row counts
-        {-1, 129, true, 4},  // a bow row on the left
-        {-1, 129, false, 1}, // without game data the fixed list
-        {-1, 131, true, 0},  // 2^31 gives no arrow
-        {-1, 132, true, 15}, {-1, 133, true, 0},   {136, -1, false, 2},
-        {138, -1, false, 6}, {141, 130, false, 9}, // the right hand comes before the left in the fixed list
-        {142, -1, false, 8}, {146, -1, false, 11}, {-1, 134, false, 7},
-        {-1, 128, false, 1}, {0, 0, false, 0},
+        {143, -1, false, None},      // unlisted crossbow and arrows: nothing flies
+        {145, -1, false, None},      // 145 in the right hand shoots nothing...
+        {-1, 145, false, FlareBolt}, // ...in the left the flare bolt
+        {143, -1, true, Saw},        // listed crossbow in the right hand
+        {-1, 143, true, None},       // the same row on the left is ignored
+        {-1, 130, true, Vee},        // a crossbow row on the left: the fixed list decides
+        {130, -1, true, Nature},     // ...and on the right the row counts
+        {-1, 129, true, Laser},      // a bow row on the left
+        {-1, 129, false, Plain},     // without game data the fixed list
+        {-1, 131, true, None},       // 2^31 gives no arrow
+        {-1, 132, true, Netherwing}, // the last arrow
+        {-1, 133, true, None},       // one past it
+        {136, -1, false, Steel},     // the fixed list's crossbows in the right hand
+        {138, -1, false, Saw},       // one number, one arrow
+        {141, 130, false, Wing},     // the right hand comes before the left in the fixed list
+        {142, -1, false, Bomb},      // the bomb arrow
+        {146, -1, false, Double},    // 144 and 146 share the double arrow
+        {-1, 134, false, Nature},    // its bows in the left hand
+        {-1, 128, false, Plain},     // five bows share the plain arrow
+        {0, 0, false, None},         // no bow at all
     }};
     for (const Case& c : cases)
         EXPECT_EQ(arrowModelIndex(c.right, c.left, c.withData ? &data : nullptr), c.expected)
@@ -113,7 +122,7 @@ TEST(ArrowShots, SpreadFansThreeArrowsWithOneSoundAndAdvancesTheSerial)
     {
         EXPECT_EQ(arrow.hitSerial, 9) << "arrows carry the serial from before the shot";
         EXPECT_EQ(arrow.piercing, 1);
-        EXPECT_EQ(arrow.arrowKind, 1);
+        EXPECT_EQ(arrow.arrowKind, ArrowKind::Plain);
     }
     EXPECT_EQ(scene.fx.castSerial, 10);
 

@@ -10,6 +10,7 @@
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -831,11 +832,11 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     EXPECT_FALSE(scene.testState().chaosMix.isOpen);
     scene.testState().characterWindow.open = true;
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 4));
-    EXPECT_EQ(scene.testState().eventWindows.menu.mode, 1);
+    EXPECT_EQ(scene.testState().eventWindows->windows.menu.mode, 1);
     EXPECT_FALSE(scene.testState().characterWindow.open) << "the event menu takes the character window's place";
     EXPECT_TRUE(scene.testState().inventory.isOpen);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 6));
-    EXPECT_EQ(scene.testState().eventWindows.menu.mode, 2);
+    EXPECT_EQ(scene.testState().eventWindows->windows.menu.mode, 2);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 5));
     EXPECT_TRUE(scene.testState().acceptBox.isOpen);
 
@@ -911,7 +912,8 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
         {"money dialog", [&](bool open) { scene.testState().npcWindow.moneyDialogOpen = open; }, true},
         {"sell confirmation", [&](bool open) { scene.testState().npcWindow.sellConfirmOpen = open; }, true},
         {"number pad", [&](bool open) { scene.testState().npcWindow.pad.purpose = open ? 1 : 0; }, true},
-        {"event message box", [&](bool open) { scene.testState().eventWindows.dialog.box.mode = open ? 1 : 0; }, false},
+        {"event message box",
+         [&](bool open) { scene.testState().eventWindows->windows.dialog.box.mode = open ? 1 : 0; }, false},
     };
     for (const Case& c : cases)
     {

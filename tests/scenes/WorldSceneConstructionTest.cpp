@@ -1,5 +1,6 @@
 // A world scene freshly built from a character: the enter-world request, the loading screen, the chat log, the
 // event tiers, and the silence it leaves behind.
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ TEST(WorldSceneConstruction, eventTiersOfBothEventsAndOfClassThree)
 {
     SceneKit kit(false);
     const auto scene = makeScene(kit);
-    const EventSchedule& schedule = scene->testState().eventWindows.schedule;
+    const EventSchedule& schedule = scene->testState().eventWindows->windows.schedule;
     EXPECT_EQ(schedule.brackets[0], (LevelBracket{10, 99}));
     EXPECT_EQ(schedule.brackets[3], (LevelBracket{250, 99999}));
     const LevelBracket plain[6] = {{15, 80}, {81, 130}, {131, 180}, {181, 230}, {231, 280}, {281, 99999}};

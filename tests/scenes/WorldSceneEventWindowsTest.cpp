@@ -5,6 +5,8 @@
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
@@ -80,7 +82,7 @@ struct EventScene
         return notice;
     }
 
-    EventMessageBox& box() { return scene->testState().eventWindows.dialog.box; }
+    EventMessageBox& box() { return scene->testState().eventWindows->windows.dialog.box; }
 
     /// The box's first line, empty while it is closed.
     std::string shown() { return box().mode == EventMessageBox::kClosed || box().lines.empty() ? "" : box().lines[0]; }
@@ -120,11 +122,11 @@ TEST(EventMessages, entryAnswersCloseTheEventWindowsAndShowOnlyKnownCodes)
     {
         on.box() = EventMessageBox{};
         on.scene->openEventWindow(c.kind == NoticeKind::Answer90);
-        ASSERT_NE(on.scene->testState().eventWindows.menu.mode, 0);
+        ASSERT_NE(on.scene->testState().eventWindows->windows.menu.mode, 0);
         ASSERT_TRUE(on.scene->testState().inventory.isOpen);
         on.requests();
         on.notice(EventScene::record(c.kind, c.code));
-        EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
+        EXPECT_EQ(on.scene->testState().eventWindows->windows.menu.mode, 0);
         EXPECT_FALSE(on.scene->testState().inventory.isOpen);
         EXPECT_EQ(on.requests(), std::vector<Bytes>{kCloseNpcDialog});
         EXPECT_EQ(on.shown(), c.text) << c.code;
@@ -174,7 +176,7 @@ TEST(EventMessages, tablesShowAtMostElevenRowsAndAnEmptyOwnScoreNothing)
 TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
 {
     EventScene on;
-    on.scene->testState().optionsWindow.visible = true;
+    on.scene->testState().optionsWindow->window.visible = true;
     on.notice(EventScene::record(NoticeKind::Answer91, 1, 0));
     EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
 
@@ -183,7 +185,7 @@ TEST(EventMessages, aMessageWaitsBehindTheOptionsWindowAndShowsWhenItCloses)
     EXPECT_FALSE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.box().mode, EventMessageBox::kClosed);
 
-    on.scene->testState().optionsWindow.visible = false;
+    on.scene->testState().optionsWindow->window.visible = false;
     EXPECT_TRUE(on.scene->handleEventMessageBox(mouse, input));
     EXPECT_EQ(on.shown(), "The event opens");
 
@@ -342,22 +344,22 @@ TEST(EventMenu, closingClosesTheMenuWithTheInventoryAndTellsTheServer)
 {
     EventScene on;
     on.scene->openEventWindow(false);
-    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 2);
+    EXPECT_EQ(on.scene->testState().eventWindows->windows.menu.mode, 2);
     on.scene->closeEventWindows(0.0);
-    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
+    EXPECT_EQ(on.scene->testState().eventWindows->windows.menu.mode, 0);
     EXPECT_FALSE(on.scene->testState().inventory.isOpen);
     EXPECT_EQ(on.requests(), std::vector<Bytes>{kCloseNpcDialog});
 
     // Event 23 closes it silently; a menu whose inventory was closed closes at the next input step.
     on.scene->openEventWindow(true);
     on.scene->closeEventWindowOnEvent();
-    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
+    EXPECT_EQ(on.scene->testState().eventWindows->windows.menu.mode, 0);
     on.scene->openEventWindow(true);
     on.scene->testState().inventory.close();
     Input input;
     UiMouse mouse;
     on.scene->handleEventWindowsMouse(mouse, input);
-    EXPECT_EQ(on.scene->testState().eventWindows.menu.mode, 0);
+    EXPECT_EQ(on.scene->testState().eventWindows->windows.menu.mode, 0);
     EXPECT_TRUE(on.requests().empty());
 }
 
@@ -387,7 +389,7 @@ TEST(CastleEvent, theStateFollowsTheMessagesAndADeathResetOnTheMap)
     state.state = 3;
     on.notice(state);
     EXPECT_EQ(on.scene->castleState(), (State{0, -1, -1, -1}));
-    EXPECT_EQ(on.scene->testState().eventWindows.clock.state, 0);
+    EXPECT_EQ(on.scene->testState().eventWindows->windows.clock.state, 0);
     EXPECT_EQ(on.scene->testState().castleGate.countdown, 20);
 
     state.state = 1;

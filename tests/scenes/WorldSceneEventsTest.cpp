@@ -12,10 +12,12 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/net/SessionTestAccess.hpp"
@@ -717,7 +719,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
     };
     const std::vector<Row> rows{
         {"the game menu", [](WorldScene& s) { s.testState().gameMenu.visible = true; }, 0},
-        {"the options", [](WorldScene& s) { s.testState().optionsWindow.open(); }, 0},
+        {"the options", [](WorldScene& s) { s.testState().optionsWindow->window.open(); }, 0},
         {"a trade", [](WorldScene& s) { s.testState().tradeWindow.open("Tamsin", 10, 0); }, 0},
         {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
         {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
@@ -792,7 +794,7 @@ TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
     // Item 3 (text 385) is the button at y 60 + 3 x 30.
     on.input(Input{}, 300.0f, 60.0f + 3 * 30.0f + 5.0f, true);
     EXPECT_FALSE(scene.testState().gameMenu.visible);
-    EXPECT_TRUE(scene.testState().optionsWindow.visible);
+    EXPECT_TRUE(scene.testState().optionsWindow->window.visible);
     EXPECT_FALSE(scene.testState().leftClickOnWorld) << "a click on the menu is not a walk";
 }
 
@@ -991,7 +993,7 @@ TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
          [&]
          {
              return worldBoxStage(
-                 true, options, [](const WorldScene& s) { return s.testState().optionsWindow.visible; },
+                 true, options, [](const WorldScene& s) { return s.testState().optionsWindow->window.visible; },
                  WorldBox::LostConnection);
          },
          false},
@@ -1058,10 +1060,11 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     // The OK of the item box's word and of a mix's result.
     const auto lowOk = [](const WorldScene&) { return std::pair{300.0f, 205.0f}; };
     const auto eventBox = [](EventScene& on)
-    { on.scene->testState().eventWindows.dialog.box.showText("The gate opens.", false); };
-    const auto eventBoxShown = [](const WorldScene& s) { return s.testState().eventWindows.dialog.box.mode != 0; };
+    { on.scene->testState().eventWindows->windows.dialog.box.showText("The gate opens.", false); };
+    const auto eventBoxShown = [](const WorldScene& s)
+    { return s.testState().eventWindows->windows.dialog.box.mode != 0; };
     const auto eventBoxOk = [](const WorldScene& s) {
-        return std::pair{300.0f, s.testState().eventWindows.dialog.box.height + 65.0f};
+        return std::pair{300.0f, s.testState().eventWindows->windows.dialog.box.height + 65.0f};
     };
     struct Case
     {
@@ -1996,13 +1999,13 @@ TEST(WorldSceneInput, anEnterThatClosesTheEventBoxsTableLeavesTheFramesLettersHo
         EventScene on;
         on.enterWorld();
         WorldSceneState& s = on.scene->testState();
-        c.show(s.eventWindows.dialog.box);
+        c.show(s.eventWindows->windows.dialog.box);
         Input keys = keyPressed(keys::kReturn);
         keys.pressed[keys::letter('H')] = true;
         keys.held[keys::letter('H')] = true;
         keys.text = "h";
         on.input(keys);
-        EXPECT_EQ(s.eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+        EXPECT_EQ(s.eventWindows->windows.dialog.box.mode, EventMessageBox::kClosed);
         EXPECT_EQ(s.chatInput.open, c.chatOpens);
         EXPECT_EQ(s.cornerWindows->eventTimer.open, !c.chatOpens);
     }
@@ -2019,7 +2022,7 @@ TEST(WorldSceneInput, theItemKeysUseNothingWhileAnEventWindowIsOpen)
     };
     const Case cases[] = {
         {"no event window", [](WorldSceneState&) {}, true},
-        {"the event menu", [](WorldSceneState& s) { s.eventWindows.menu.mode = 1; }, false},
+        {"the event menu", [](WorldSceneState& s) { s.eventWindows->windows.menu.mode = 1; }, false},
         {"the archer's window", [](WorldSceneState& s) { s.archerWindow->window.state.mode = 1; }, false},
     };
     for (const Case& c : cases)

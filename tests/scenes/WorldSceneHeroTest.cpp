@@ -8,6 +8,7 @@
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
@@ -715,8 +716,8 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
              scene.testState().inventory.isOpen = true;
          },
          [&] { return scene.testState().archerWindow->window.state.mode == 0 && sent(buildCloseNpcDialog()); }},
-        {"the event menu", [&] { scene.testState().eventWindows.openMenu(1, on.kit->audio); },
-         [&] { return scene.testState().eventWindows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
+        {"the event menu", [&] { scene.testState().eventWindows->windows.openMenu(1, on.kit->audio); },
+         [&] { return scene.testState().eventWindows->windows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
         {"the guild master's question", [&] { scene.testState().guildWindow.openDialog(0); },
          [&] { return !scene.testState().guildWindow.dialogOpen && sent(buildGuildMasterAnswer(0)); }},
         {"the guild creation form, a name half typed",

@@ -7,6 +7,7 @@
 #include "scenes/world/GuildWarBoard.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "tests/net/NetTestWait.hpp"
@@ -592,16 +593,16 @@ TEST(WorldSceneStatus, noticesLaunchFireworksPlayTheMedalOrShowTheirEventText)
         {
             s.kit->gameData.texts[c.text] = "Event " + std::to_string(c.text);
         }
-        scene.testState().eventWindows.dialog.box = EventMessageBox{};
+        scene.testState().eventWindows->windows.dialog.box = EventMessageBox{};
         status(s, notice(Sub::ValuesF340, 0, c.a, c.b));
         if (c.text < 0)
         {
-            EXPECT_EQ(scene.testState().eventWindows.dialog.box.mode, EventMessageBox::kClosed);
+            EXPECT_EQ(scene.testState().eventWindows->windows.dialog.box.mode, EventMessageBox::kClosed);
             continue;
         }
-        EXPECT_EQ(scene.testState().eventWindows.dialog.box.mode, EventMessageBox::kText);
-        ASSERT_FALSE(scene.testState().eventWindows.dialog.box.lines.empty());
-        EXPECT_EQ(scene.testState().eventWindows.dialog.box.lines[0], "Event " + std::to_string(c.text));
+        EXPECT_EQ(scene.testState().eventWindows->windows.dialog.box.mode, EventMessageBox::kText);
+        ASSERT_FALSE(scene.testState().eventWindows->windows.dialog.box.lines.empty());
+        EXPECT_EQ(scene.testState().eventWindows->windows.dialog.box.lines[0], "Event " + std::to_string(c.text));
     }
 }
 

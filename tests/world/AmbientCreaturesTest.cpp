@@ -196,7 +196,7 @@ AmbientCreature& placeBird(AmbientRig& rig, float away, BirdState state)
     AmbientCreature& bird = rig.ambient.flyers[0];
     bird = AmbientCreature{};
     bird.active = true;
-    bird.kind = AmbientBird;
+    bird.kind = AmbientKind::Bird;
     bird.model = rig.ambient.flyerModel();
     bird.position = kFocus + Vec3{away, 0.0f, 0.0f};
     bird.state = state;
@@ -288,7 +288,7 @@ TEST(AmbientCreatures, ARatTurnsAtAWallAndGoesAfterTheSecondBlockedStep)
     AmbientCreature& rat = rig.ambient.walkers[0];
     rat = AmbientCreature{};
     rat.active = true;
-    rat.kind = AmbientRat;
+    rat.kind = AmbientKind::Rat;
     rat.model = rig.ambient.walkerModel();
     rat.position = kFocus;
     rat.heading = 30.0f;
@@ -304,7 +304,7 @@ TEST(AmbientCreatures, ARatTurnsAtAWallAndGoesAfterTheSecondBlockedStep)
     rig.world.attributes.cells.assign(kCells, 8);
     rat = AmbientCreature{};
     rat.active = true;
-    rat.kind = AmbientRat;
+    rat.kind = AmbientKind::Rat;
     rat.model = rig.ambient.walkerModel();
     rat.position = kFocus;
     rat.moveTimer = 50;
@@ -325,7 +325,7 @@ TEST(AmbientCreatures, BugsWalkForTheirFirstTimerOnly)
     AmbientCreature& bug = rig.ambient.walkers[0];
     bug = AmbientCreature{};
     bug.active = true;
-    bug.kind = AmbientBug;
+    bug.kind = AmbientKind::Bug;
     bug.model = rig.ambient.walkerModel();
     bug.position = kFocus;
     bug.moveTimer = 3;

@@ -19,6 +19,7 @@ namespace
 {
 
 using zq::SkillEffectRequest;
+using zq::SkillRequestKind;
 using zq::Vec3;
 
 constexpr Vec3 kOrigin{5000.0f, 6000.0f, 100.0f};
@@ -42,7 +43,7 @@ struct Tick
     std::vector<zq::ParticleRequest> particles;
     std::vector<std::string> sounds;
 
-    int count(std::int32_t kind) const
+    int count(SkillRequestKind kind) const
     {
         return static_cast<int>(std::count_if(skills.begin(), skills.end(),
                                               [kind](const SkillEffectRequest& r) { return r.kind == kind; }));
@@ -200,8 +201,8 @@ TEST(MonsterSkillsTest, TypeThirtyFourBeamsAtItsTargetFromBothHands)
     ASSERT_EQ(ticks.size(), 1U);
     const Tick& t = ticks[0];
     ASSERT_EQ(t.skills.size(), 12U);
-    EXPECT_EQ(t.count(11), 8);
-    EXPECT_EQ(t.count(12), 4);
+    EXPECT_EQ(t.count(SkillRequestKind::Joint), 8);
+    EXPECT_EQ(t.count(SkillRequestKind::Particle), 4);
     const zq::BonePair hands = zq::monsterBonePair(0);
     const int bones[] = {hands.right, hands.right, hands.left, hands.left};
     for (int i = 0; i < 4; ++i)
@@ -211,13 +212,13 @@ TEST(MonsterSkillsTest, TypeThirtyFourBeamsAtItsTargetFromBothHands)
         const SkillEffectRequest& spark = t.skills[static_cast<std::size_t>(3 * i + 2)];
         const Vec3 at = caster.point(bones[i]);
         expectNear(wide.position, at, "beam " + std::to_string(i));
-        EXPECT_EQ(wide.kind, 11);
+        EXPECT_EQ(wide.kind, SkillRequestKind::Joint);
         EXPECT_EQ(wide.jointKind, zq::JointKind::Bolt);
         EXPECT_EQ(wide.scale, 50.0f);
         EXPECT_EQ(narrow.scale, 10.0f);
         EXPECT_EQ(wide.target, std::optional<std::uint16_t>(kTarget));
         EXPECT_EQ(narrow.angles, wide.angles) << "both beams of a pair share one draw";
-        EXPECT_EQ(spark.kind, 12);
+        EXPECT_EQ(spark.kind, SkillRequestKind::Particle);
         EXPECT_EQ(spark.subtype, 1);
         EXPECT_EQ(spark.colour, (Vec3{1.0f, 1.0f, 1.0f}));
         EXPECT_FALSE(spark.target);
@@ -232,26 +233,26 @@ TEST(MonsterSkillsTest, RowsByTypeWriteTheirRequestsOnTheirSteps)
         std::int32_t skill;
         bool target;
         int step;
-        std::int32_t kind;
+        SkillRequestKind kind;
         int count;
         const char* sound;
         int total; ///< of the kind over all steps
     };
     const Case cases[] = {
-        {35, 50, false, 1, 4, 18, "Sound/eMeteorite.wav", 18},
-        {70, 50, true, 5, 9, 20, nullptr, 20},
-        {70, 50, false, 5, 9, 0, nullptr, 0},
-        {72, 50, false, 14, 11, 36, "Sound/eSwingLightSword.wav", 36},
-        {77, 50, false, 2, 11, 40, "Sound/ePhoenixExp.wav", 80},
-        {77, 50, false, 6, 11, 40, "Sound/ePhoenixExp.wav", 80},
-        {59, 50, false, 14, 6, 18, nullptr, 18},
-        {53, 43, false, 1, 0, 1, nullptr, 1},
-        {61, 43, false, 1, 1, 1, nullptr, 1},
-        {66, 50, false, 1, 1, 1, nullptr, 1},
-        {49, 43, false, 6, 5, 1, nullptr, 3},
-        {49, 50, false, 1, 5, 10, nullptr, 12},
-        {57, 43, false, 1, 7, 3, nullptr, 3},
-        {54, 43, false, 1, 7, 1, nullptr, 1},
+        {35, 50, false, 1, SkillRequestKind::FireBall, 18, "Sound/eMeteorite.wav", 18},
+        {70, 50, true, 5, SkillRequestKind::FallingStar, 20, nullptr, 20},
+        {70, 50, false, 5, SkillRequestKind::FallingStar, 0, nullptr, 0},
+        {72, 50, false, 14, SkillRequestKind::Joint, 36, "Sound/eSwingLightSword.wav", 36},
+        {77, 50, false, 2, SkillRequestKind::Joint, 40, "Sound/ePhoenixExp.wav", 80},
+        {77, 50, false, 6, SkillRequestKind::Joint, 40, "Sound/ePhoenixExp.wav", 80},
+        {59, 50, false, 14, SkillRequestKind::FallingStaff, 18, nullptr, 18},
+        {53, 43, false, 1, SkillRequestKind::StoneRing, 1, nullptr, 1},
+        {61, 43, false, 1, SkillRequestKind::Inferno, 1, nullptr, 1},
+        {66, 50, false, 1, SkillRequestKind::Inferno, 1, nullptr, 1},
+        {49, 43, false, 6, SkillRequestKind::FlashBeam, 1, nullptr, 3},
+        {49, 50, false, 1, SkillRequestKind::FlashBeam, 10, nullptr, 12},
+        {57, 43, false, 1, SkillRequestKind::Bomb, 3, nullptr, 3},
+        {54, 43, false, 1, SkillRequestKind::Bomb, 1, nullptr, 1},
     };
     for (const Case& c : cases)
     {
@@ -321,7 +322,7 @@ TEST(MonsterSkillsTest, ThunderTypesCastEitherAMeteorOrAnInfernoOnStepOne)
         odd.cast(50, std::nullopt);
         const Tick meteor = odd.tick();
         ASSERT_EQ(meteor.skills.size(), 1U) << type;
-        EXPECT_EQ(meteor.skills[0].kind, 3);
+        EXPECT_EQ(meteor.skills[0].kind, SkillRequestKind::Meteor);
         EXPECT_EQ(meteor.skills[0].position,
                   (Vec3{kOrigin.x - 512.0f + 1000.0f, kOrigin.y - 512.0f + 24.0f, kOrigin.z}));
         EXPECT_EQ(meteor.sounds, std::vector<std::string>{"Sound/eMeteorite.wav"});
@@ -331,7 +332,7 @@ TEST(MonsterSkillsTest, ThunderTypesCastEitherAMeteorOrAnInfernoOnStepOne)
         even.cast(50, std::nullopt);
         const Tick inferno = even.tick();
         ASSERT_EQ(inferno.skills.size(), 1U) << type;
-        EXPECT_EQ(inferno.skills[0].kind, 1);
+        EXPECT_EQ(inferno.skills[0].kind, SkillRequestKind::Inferno);
         EXPECT_EQ(inferno.skills[0].subtype, 1);
         EXPECT_TRUE(inferno.sounds.empty());
         // Later even draws write nothing.
@@ -394,12 +395,12 @@ TEST(MonsterSkillsTest, ThunderStartsAtAClockAndStepAngle)
     for (int i = 0; i < 4; ++i)
     {
         const SkillEffectRequest& beam = t.skills[static_cast<std::size_t>(2 * i)];
-        EXPECT_EQ(beam.kind, 11);
+        EXPECT_EQ(beam.kind, SkillRequestKind::Joint);
         EXPECT_EQ(beam.jointKind, zq::JointKind::WanderingBolt);
         EXPECT_EQ(beam.subtype, 1);
         EXPECT_EQ(beam.angles.z, start + 270.0f * static_cast<float>(i));
         expectNear(beam.position, caster.point(bones[i]), "thunder beam");
-        EXPECT_EQ(t.skills[static_cast<std::size_t>(2 * i + 1)].kind, 12);
+        EXPECT_EQ(t.skills[static_cast<std::size_t>(2 * i + 1)].kind, SkillRequestKind::Particle);
     }
 }
 
@@ -418,7 +419,7 @@ TEST(MonsterSkillsTest, PlainBeamsOfSkillThreeStartAheadOfAMonsterModelsHand)
     EXPECT_EQ(beams.skills[0].angles, (Vec3{-60.0f, 0.0f, kHeading}));
     EXPECT_EQ(beams.skills[0].scale, 50.0f);
     EXPECT_EQ(beams.skills[1].scale, 10.0f);
-    EXPECT_EQ(beams.skills[2].kind, 12);
+    EXPECT_EQ(beams.skills[2].kind, SkillRequestKind::Particle);
 
     // An NPC model beams from bone 33 itself; a pose without that bone from the monster position.
     Caster person(500);
@@ -445,7 +446,7 @@ TEST(MonsterSkillsTest, SharedOperationsFollowTheirRules)
 
     context.staffRing();
     ASSERT_EQ(out.skills.size(), 18U);
-    EXPECT_EQ(out.skills[17].kind, 6);
+    EXPECT_EQ(out.skills[17].kind, SkillRequestKind::FallingStaff);
     EXPECT_EQ(out.skills[17].angles, (Vec3{0.0f, 0.0f, kHeading + 340.0f}));
 
     out.clear();
@@ -463,7 +464,7 @@ TEST(MonsterSkillsTest, SharedOperationsFollowTheirRules)
     context.evilBeams();
     ASSERT_EQ(out.skills.size(), 8U);
     EXPECT_EQ(out.skills[0].jointKind, zq::JointKind::WanderingBolt);
-    EXPECT_EQ(out.skills[1].kind, 12);
+    EXPECT_EQ(out.skills[1].kind, SkillRequestKind::Particle);
     EXPECT_EQ(out.skills[1].colour, kLight);
     ASSERT_EQ(out.sounds.size(), 1U);
     EXPECT_EQ(std::string(out.sounds[0]), "Sound/sEvil.wav");

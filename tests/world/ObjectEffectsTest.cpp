@@ -943,7 +943,7 @@ TEST(ObjectEffectsTest, ANewStateTakesTheModelsGlow)
     EXPECT_FALSE(state.pending.target.has_value());
 
     const zq::SkillEffectRequest request;
-    EXPECT_EQ(request.kind, 0);
+    EXPECT_EQ(request.kind, zq::SkillRequestKind::StoneRing);
     EXPECT_FLOAT_EQ(request.scale, 10.0f);
     EXPECT_FALSE(request.target.has_value());
     EXPECT_FALSE(request.followCaster);

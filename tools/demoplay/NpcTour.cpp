@@ -11,6 +11,7 @@
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
@@ -1077,9 +1078,9 @@ public:
     std::string eventMenu()
     {
         WorldScene& v = view();
-        const std::string failure =
-            talkTo(kHerald, "herald",
-                   [&] { return v.testState().eventWindows.menu.mode == 1 && v.testState().inventory.isOpen; });
+        const std::string failure = talkTo(
+            kHerald, "herald",
+            [&] { return v.testState().eventWindows->windows.menu.mode == 1 && v.testState().inventory.isOpen; });
         if (!failure.empty())
         {
             return failure;
@@ -1091,7 +1092,7 @@ public:
     std::string eventEntered()
     {
         WorldScene& v = view();
-        if (v.testState().eventWindows.menu.mode != 1 || !bagSlotOf(kEventTicket))
+        if (v.testState().eventWindows->windows.menu.mode != 1 || !bagSlotOf(kEventTicket))
         {
             return "the event menu is not open with the mixed ticket in the bag";
         }
@@ -1101,9 +1102,9 @@ public:
         // ticket fits every bracket): the ticket is taken, the menu closes with the inventory, and the server's
         // notice says that the hero entered.
         int bracket = 0;
-        for (int i = 0; i < static_cast<int>(v.testState().eventWindows.schedule.brackets.size()); ++i)
+        for (int i = 0; i < static_cast<int>(v.testState().eventWindows->windows.schedule.brackets.size()); ++i)
         {
-            if (v.testState().eventWindows.schedule.compare(i, mTour.hero().level) == 0)
+            if (v.testState().eventWindows->windows.schedule.compare(i, mTour.hero().level) == 0)
             {
                 bracket = i;
                 break;
@@ -1124,18 +1125,18 @@ public:
         };
         const auto entered = [&]
         {
-            return mTour.sawSince(mark, Kind::EventNotice) && v.testState().eventWindows.menu.mode == 0 &&
+            return mTour.sawSince(mark, Kind::EventNotice) && v.testState().eventWindows->windows.menu.mode == 0 &&
                    !v.testState().inventory.isOpen && !bagSlotOf(kEventTicket) && notice().has_value();
         };
         if (!waitFor(entered, 300))
         {
             return std::string("the event was not entered (") +
                    (mTour.sawSince(mark, Kind::EventNotice) ? "an answer came" : "no answer came") + ", menu " +
-                   std::to_string(v.testState().eventWindows.menu.mode) + ", ticket " +
+                   std::to_string(v.testState().eventWindows->windows.menu.mode) + ", ticket " +
                    (bagSlotOf(kEventTicket) ? "kept" : "taken") + ", notice " + (notice() ? "shown" : "missing") +
-                   (v.testState().eventWindows.dialog.box.mode != 0 ? ", a message box instead" : "") + ")";
+                   (v.testState().eventWindows->windows.dialog.box.mode != 0 ? ", a message box instead" : "") + ")";
         }
-        if (v.testState().eventWindows.dialog.box.mode != 0)
+        if (v.testState().eventWindows->windows.dialog.box.mode != 0)
         {
             return "the accepted entry opened the event message box";
         }
@@ -1257,7 +1258,7 @@ public:
         closeInventory();
         WorldScene& v = view();
         RivaruVadiviState& archer = v.testState().archerWindow->window.state;
-        const EventMessageBox& box = v.testState().eventWindows.dialog.box;
+        const EventMessageBox& box = v.testState().eventWindows->windows.dialog.box;
         const std::int64_t serial = v.testState().chatWindow.log.nextSerial;
         const std::string failure = talkTo(kArcher, "archer", [&] { return archer.mode == 3; });
         if (!failure.empty())

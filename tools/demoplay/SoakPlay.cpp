@@ -10,6 +10,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -629,10 +630,10 @@ void Soak::options()
         fullScreen();
         return;
     }
-    for (int i = 0, n = 4 + pick(8); i < n && v.testState().optionsWindow.visible; ++i)
+    for (int i = 0, n = 4 + pick(8); i < n && v.testState().optionsWindow->window.visible; ++i)
     {
         const std::vector<OptionsWindow::Row> rows =
-            v.testState().optionsWindow.rows(run().services().settings, nullptr, 60.0f);
+            v.testState().optionsWindow->window.rows(run().services().settings, nullptr, 60.0f);
         const OptionsWindow::Row& row = rows[static_cast<std::size_t>(pick(static_cast<int>(rows.size())))];
         float x = kOptionsLeft + kOptionsWidth / 2.0f;
         switch (pick(4))
@@ -650,13 +651,13 @@ void Soak::options()
             break;
         }
         const float y = row.y + 11.0f;
-        say("options: page " + std::to_string(v.testState().optionsWindow.page) + " row of kind " +
+        say("options: page " + std::to_string(v.testState().optionsWindow->window.page) + " row of kind " +
             std::to_string(row.kind) + " at " + std::to_string(static_cast<int>(x)) + "," +
             std::to_string(static_cast<int>(y)));
         road().click(x, y);
         pass(5 + pick(20));
     }
-    if (v.testState().optionsWindow.visible)
+    if (v.testState().optionsWindow->window.visible)
     {
         say("options: Escape");
         run().press(keys::kEscape);
@@ -684,7 +685,7 @@ void Soak::fullScreen()
     Settings& settings = run().services().settings;
     const auto rowOf = [&](int kind, int value) -> std::optional<float>
     {
-        for (const OptionsWindow::Row& row : v.testState().optionsWindow.rows(settings, nullptr, 60.0f))
+        for (const OptionsWindow::Row& row : v.testState().optionsWindow->window.rows(settings, nullptr, 60.0f))
         {
             if (row.kind == kind && (kind != OptionsWindow::Row::kLink || row.value == value))
             {
@@ -704,7 +705,7 @@ void Soak::fullScreen()
     const std::optional<float> row = rowOf(OptionsWindow::Row::kFullScreen, 0);
     if (!row || settings.window.fullscreen)
     {
-        say("options: no full-screen row on page " + std::to_string(v.testState().optionsWindow.page));
+        say("options: no full-screen row on page " + std::to_string(v.testState().optionsWindow->window.page));
     }
     else
     {
@@ -726,7 +727,7 @@ void Soak::fullScreen()
             }
         }
     }
-    if (v.testState().optionsWindow.visible)
+    if (v.testState().optionsWindow->window.visible)
     {
         say("options: Escape");
         run().press(keys::kEscape);
@@ -1604,7 +1605,7 @@ std::string Soak::pictureNewWindows()
         {"teleport", v->testState().cornerWindows->teleportWindow.open},
         {"event-timer", v->testState().cornerWindows->eventTimer.open},
         {"message", v->testState().messageBox.visible},
-        {"options", v->testState().optionsWindow.visible},
+        {"options", v->testState().optionsWindow->window.visible},
         {"map", v->testState().mapWindow->miniMap.visible},
         {"menu", v->testState().gameMenu.visible},
         {"quest-list", v->testState().questWindows.list.open},

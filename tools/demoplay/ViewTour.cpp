@@ -11,6 +11,7 @@
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
 #include <algorithm>
@@ -193,7 +194,8 @@ std::string optionsStep(TourDriver& tour)
         }
     }
     road.click(kButtonMiddle, menuButton(kMenuBack));
-    if (!road.waitFor([&] { return !v->testState().gameMenu.visible; }, 60) || v->testState().optionsWindow.visible)
+    if (!road.waitFor([&] { return !v->testState().gameMenu.visible; }, 60) ||
+        v->testState().optionsWindow->window.visible)
     {
         return "the menu's last button did not lead back to the game";
     }
@@ -202,7 +204,7 @@ std::string optionsStep(TourDriver& tour)
     tour.run().press(keys::kEscape);
     road.waitFor([&] { return v->testState().gameMenu.visible; }, 60);
     road.click(kButtonMiddle, menuButton(kMenuOptions));
-    OptionsWindow& options = v->testState().optionsWindow;
+    OptionsWindow& options = v->testState().optionsWindow->window;
     if (!road.waitFor([&] { return options.visible && !v->testState().gameMenu.visible; }, 60))
     {
         return "the menu's options button opened no options window";
