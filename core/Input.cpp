@@ -233,6 +233,28 @@ Input Input::piece(std::size_t first, std::size_t last) const
     return part;
 }
 
+void Input::keepFrameEventsAtTheEnds(std::vector<Input>& parts)
+{
+    for (std::size_t i = 0; i < parts.size(); ++i)
+    {
+        Input& part = parts[i];
+        if (i > 0)
+        {
+            part.buttonPressed.fill(false);
+            part.buttonReleased.fill(false);
+            part.doubleClick = false;
+            part.wheel = 0.0f;
+            part.motionX = 0.0f;
+            part.motionY = 0.0f;
+            part.focusChanged = false;
+        }
+        if (i + 1 < parts.size())
+        {
+            part.released.fill(false);
+        }
+    }
+}
+
 Input Input::withoutKeysOrText() const
 {
     Input part = *this;

@@ -1,6 +1,7 @@
 // Keyboard and mouse state of one frame, filled by the window's event pump.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +103,11 @@ public:
     /// An Input filled by hand, without strokes, counts its text and its other keys before its cut keys.
     template <typename CutsAt, typename OnPiece, typename OnCut>
     void walkPieces(CutsAt&& cutsAt, OnPiece&& onPiece, OnCut&& onCut) const;
+    /// The frame as the frames it would have come in typed slowly: each first press of a key for which
+    /// `cutsAt(key)` holds in a frame of its own, and the strokes between two of them in one, in order (pieces as
+    /// walkPieces makes them). The mouse's presses, wheel and motion and the focus change go with the first, the
+    /// keys let go with the last. Empty when the frame has no such key, or that key alone, or no strokes.
+    template <typename CutsAt> std::vector<Input> typedApart(CutsAt&& cutsAt) const;
 
     std::array<bool, kKeyCount> held{};
     std::array<bool, kKeyCount> pressed{};  ///< went down this frame (auto-repeat not counted)
@@ -136,6 +142,9 @@ private:
     Input piece(std::size_t first, std::size_t last) const;
     /// The frame without its per-frame key flags and text: the piece that follows a cut in an Input filled by hand.
     Input withoutKeysOrText() const;
+    /// Leaves the mouse's presses, wheel and motion and the focus change to the first part, the keys let go to the
+    /// last, so that a frame typed apart has each of them once.
+    static void keepFrameEventsAtTheEnds(std::vector<Input>& parts);
 };
 
 template <typename CutsAt, typename OnPiece, typename OnCut>
@@ -200,6 +209,39 @@ void Input::walkPieces(CutsAt&& cutsAt, OnPiece&& onPiece, OnCut&& onCut) const
     {
         onPiece(*this);
     }
+}
+
+template <typename CutsAt> std::vector<Input> Input::typedApart(CutsAt&& cutsAt) const
+{
+    const auto cutAt = [&](const Stroke& stroke)
+    {
+        return !stroke.repeat && stroke.key >= 0 && stroke.key < kKeyCount &&
+               pressed[static_cast<std::size_t>(stroke.key)] && cutsAt(static_cast<int>(stroke.key));
+    };
+    std::vector<Input> parts;
+    if (strokes.size() < 2 || std::none_of(strokes.begin(), strokes.end(), cutAt))
+    {
+        return parts;
+    }
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < strokes.size(); ++i)
+    {
+        if (cutAt(strokes[i]))
+        {
+            if (i > first)
+            {
+                parts.push_back(piece(first, i));
+            }
+            parts.push_back(piece(i, i + 1));
+            first = i + 1;
+        }
+    }
+    if (first < strokes.size())
+    {
+        parts.push_back(piece(first, strokes.size()));
+    }
+    keepFrameEventsAtTheEnds(parts);
+    return parts;
 }
 
 } // namespace zq

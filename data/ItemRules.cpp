@@ -4,6 +4,7 @@
 
 #include "data/ItemRanges.hpp"
 #include "data/TextFormat.hpp"
+#include "data/TextIds.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -610,22 +611,24 @@ std::string itemDisplayName(int type, int level, const GameTables& tables)
             out = tables.npcName(kMonsters[static_cast<std::size_t>(level)]);
         }
         out += ' ';
-        out += tables.text(103);
+        out += tables.text(kTextFigure);
         return out;
     }
     case 431:
     {
-        static constexpr std::array<int, 4> kTexts{168, 169, 167, 166};
         if (!between(level, 0, 3))
         {
             return {};
         }
-        return tables.text(kTexts[static_cast<std::size_t>(level)]) + " " + name;
+        return tables.text(kTextLevelWords[static_cast<std::size_t>(level)]) + " " + name;
     }
     case 435:
-        return text(level == 0 ? 811 : level == 1 ? 812 : level == 2 ? 817 : 809);
+    {
+        constexpr int kOtherLevelsText = 809;
+        return text(between(level, 0, 2) ? kTextType435Levels[static_cast<std::size_t>(level)] : kOtherLevelsText);
+    }
     case 457:
-        return level == 0 ? name : level == 1 ? text(108) : std::string();
+        return level == 0 ? name : level == 1 ? text(kTextType457Level1) : std::string();
     case 459:
         switch (level)
         {
@@ -634,23 +637,22 @@ std::string itemDisplayName(int type, int level, const GameTables& tables)
         case 1:
         case 2:
         case 3:
-            return text(104 + level);
         case 5:
         case 6:
         case 7:
-            return text(104 + level);
+            return text(kTextFirstTicket + level - 1);
         default:
             break;
         }
         if (between(level, 8, 12))
         {
-            return levelledName(tables.text(115), level - 7);
+            return levelledName(tables.text(kTextValourMark), level - 7);
         }
         return {};
     case 460:
-        return level == 0 ? text(100) : level == 1 ? text(101) : std::string();
+        return level == 0 ? text(kTextTownScroll) : level == 1 ? text(kTextCastleScroll) : std::string();
     case 469:
-        return level == 0 ? name : level == 1 ? text(810) : std::string();
+        return level == 0 ? name : level == 1 ? text(kTextRealmHorn) : std::string();
     case 430:
     case 471:
     case 472:

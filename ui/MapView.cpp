@@ -3,6 +3,7 @@
 
 #include "core/Audio.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/Texture.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -75,17 +76,17 @@ std::string mapName(const GameData& gameData, int n)
     }
     if (n < 10)
     {
-        return gameData.text(30 + n);
+        return gameData.text(kTextFirstMapName + n);
     }
     if (n == 10)
     {
-        return gameData.text(55);
+        return gameData.text(kTextMap10Name);
     }
     if (n <= 16)
     {
-        return gameData.text(56);
+        return gameData.text(kTextMaps11To16Name);
     }
-    return gameData.text(40 + n);
+    return gameData.text(kTextLaterMapNameOffset + n);
 }
 
 int stepAlpha(int alpha)

@@ -4,6 +4,7 @@
 #include "core/Audio.hpp"
 #include "core/Input.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/TextureCache.hpp"
 #include "ui/UiMouse.hpp"
 #include "ui/UiStyle.hpp"
@@ -82,7 +83,7 @@ void NewCharacterBox::draw(UiCanvas& canvas, const UiMouse& mouse, float y, int 
     {
         name.draw(canvas, 285.0f, y + 180.0f, kTextColor, true, time);
     }
-    canvas.drawText(285.0f, y + 200.0f, gameData.text(20 + selectedClass), kTextColor);
+    canvas.drawText(285.0f, y + 200.0f, gameData.text(classNameText(selectedClass, 0)), kTextColor);
 }
 
 int NewCharacterBox::handleInput(UiMouse& mouse, const Input& input, float y, int maxClass, Audio& audio)

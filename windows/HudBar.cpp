@@ -4,6 +4,7 @@
 #include "core/Audio.hpp"
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/HudOverlays.hpp"
@@ -140,8 +141,9 @@ void HudBar::prepareValues(UiCanvas& canvas, const GameData& data, const HudValu
         drawDigits(canvas, textures[Digits], 425.0f, 434.0f, fill.segments, 9.0f, 10.0f, 0xff99cfe8);
         if (221.0f <= mx && mx <= 419.0f && 439.0f <= my && my <= 443.0f)
         {
-            drawHoverText(canvas, 223.0f, 424.0f,
-                          formatNumbers(data.text(201), {asInt(values.experience), asInt(values.nextExperience)}));
+            drawHoverText(
+                canvas, 223.0f, 424.0f,
+                formatNumbers(data.text(kTextExperience), {asInt(values.experience), asInt(values.nextExperience)}));
         }
     }
 

@@ -2,6 +2,7 @@
 #include "data/DataTables.hpp"
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "ui/UiDrawing.hpp"
 #include "windows/InfoPanel.hpp"
@@ -169,18 +170,18 @@ void appendClassLines(std::vector<InfoLine>& lines, const ItemDefinition& defini
                                                             : InfoLine("", kWhite, false, 0xff0000a0),
                                      &data, &lines};
     auto passes = [&](int i) { return heroClass == i && hero.classStage >= byteOf(i) - 1; };
-    auto name = [&](int i) { return data.text(16 + i + 4 * byteOf(i)); };
+    auto name = [&](int i) { return data.text(classNameText(i, byteOf(i) - 1)); };
 
     if (heroClass == 3)
     {
         lines.emplace_back("", kWhite, false, 0);
         if (byteOf(3) != 0 && hero.classStage >= byteOf(3) - 1)
         {
-            appender.add(61, data.text(23), true);
+            appender.add(61, data.text(classNameText(3, 0)), true);
         }
         else
         {
-            appender.add(60, data.text(23), false);
+            appender.add(60, data.text(classNameText(3, 0)), false);
         }
         return;
     }
@@ -214,7 +215,7 @@ void appendClassLines(std::vector<InfoLine>& lines, const ItemDefinition& defini
         {
             ++leading;
         }
-        appender.add(60, data.text(20 + leading), false);
+        appender.add(60, data.text(classNameText(leading, 0)), false);
     }
 }
 
@@ -235,7 +236,7 @@ void InfoPanel::prepareItemTable(UiCanvas& canvas, const GameData& data, const H
 
     std::vector<InfoLine> box;
     box.emplace_back("", kWhite, false, 0);
-    box.emplace_back(data.text(160), kInfoTitleColour, true, 0);
+    box.emplace_back(data.text(kTextItemLevels), kInfoTitleColour, true, 0);
     box.emplace_back(definition->name, kWhite, true, 0);
     box.emplace_back("", kWhite, false, 0);
     box.emplace_back(" ", kWhite, false, 0);

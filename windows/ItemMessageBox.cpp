@@ -4,6 +4,7 @@
 #include "core/Audio.hpp"
 #include "core/Input.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/ModelRenderer.hpp"
 #include "graphics/TextureCache.hpp"
 #include "graphics/UiCanvas.hpp"
@@ -25,8 +26,6 @@ namespace zq
 
 namespace
 {
-
-constexpr std::array<int, 4> kLevelTexts{168, 169, 167, 166};
 
 void replaceFirst(std::string& text, std::string_view placeholder, std::string_view value)
 {
@@ -55,7 +54,7 @@ void ItemMessageBox::askForItem(std::int32_t newAction, const ItemBytes& bytes)
     itemBytes = bytes;
     const int level = (bytes[1] >> 3) & 15;
     const std::string& levelText =
-        level <= 3 ? gameData->text(kLevelTexts[static_cast<std::size_t>(level)]) : emptyText();
+        level <= 3 ? gameData->text(kTextLevelWords[static_cast<std::size_t>(level)]) : emptyText();
     lines = {"( " + levelText + " )", gameData->text(376)};
 }
 
@@ -166,7 +165,7 @@ std::string resultMessageText(int type, int sub, int value, const GameData& data
         std::string text = copyGameText(data.texts, type == 0 ? 377 : 379);
         if (text.size() > 1 && text.find("%s") != std::string::npos && sub >= 0 && sub <= 3)
         {
-            replaceFirst(text, "%s", copyGameText(data.texts, kLevelTexts[static_cast<std::size_t>(sub)]));
+            replaceFirst(text, "%s", copyGameText(data.texts, kTextLevelWords[static_cast<std::size_t>(sub)]));
         }
         replaceFirst(text, "%d", std::to_string(value));
         return text;

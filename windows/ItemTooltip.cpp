@@ -4,6 +4,7 @@
 #include "data/GameData.hpp"
 #include "data/ItemRules.hpp"
 #include "data/TextFormat.hpp"
+#include "data/TextIds.hpp"
 #include "windows/WindowRanges.hpp"
 
 #include <string>
@@ -185,7 +186,7 @@ std::vector<TooltipLine> itemTooltip(const ItemStats& item, const GameTables& ta
     }
     if (def.stats[5] != 0)
     {
-        tip.addFormatted(64, {number(def.stats[5])}, 0, false);
+        tip.addFormatted(kTextAttackSpeed, {number(def.stats[5])}, 0, false);
     }
     if (def.stats[6] != 0)
     {

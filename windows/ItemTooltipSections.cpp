@@ -3,6 +3,7 @@
 #include "data/GameData.hpp"
 #include "data/SkillNumbers.hpp"
 #include "data/TextFormat.hpp"
+#include "data/TextIds.hpp"
 #include "windows/ItemTooltip.hpp"
 #include "windows/WindowRanges.hpp"
 
@@ -26,8 +27,6 @@ const ClientInfo* tablesClientInfo(const GameTables& tables)
     return tables.gameData ? &tables.gameData->clientInfo : nullptr;
 }
 
-// Text ids naming levels 0..3 of type 431.
-constexpr std::array<int, 4> kLevelNames{168, 169, 167, 166};
 // NPC types naming levels 0..5 of type 426.
 constexpr std::array<int, 6> kNpcNames{2, 7, 14, 8, 9, 41};
 
@@ -89,50 +88,48 @@ int ItemTooltip::addNameLine(const ItemStats& item, const ItemDefinition& defini
     {
         if (between(level, 0, 3))
         {
-            name = gameTables.text(kLevelNames[static_cast<std::size_t>(level)]) + " " + definition.name;
+            name = gameTables.text(kTextLevelWords[static_cast<std::size_t>(level)]) + " " + definition.name;
         }
         kind = 3;
     }
     else if (type == 435)
     {
-        constexpr std::array<int, 3> kNames{811, 812, 817};
         if (between(level, 0, 2))
         {
-            name = formatted(kNames[static_cast<std::size_t>(level)]);
+            name = formatted(kTextType435Levels[static_cast<std::size_t>(level)]);
         }
         kind = 3;
     }
     else if (type == 469)
     {
-        name = level == 0 ? definition.name : level == 1 ? formatted(810) : std::string();
+        name = level == 0 ? definition.name : level == 1 ? formatted(kTextRealmHorn) : std::string();
         kind = 3;
     }
     else if (type == 459)
     {
-        constexpr std::array<int, 8> kNames{0, 105, 106, 107, 0, 109, 110, 111};
         if (level == 0)
         {
             name = definition.name;
         }
         else if (between(level, 1, 7) && level != 4)
         {
-            name = formatted(kNames[static_cast<std::size_t>(level)]);
+            name = formatted(kTextFirstTicket + level - 1);
         }
         else if (between(level, 8, 12))
         {
-            name = gameTables.text(115) + " +" + wideNumber(level - 7);
+            name = gameTables.text(kTextValourMark) + " +" + wideNumber(level - 7);
         }
     }
     else if (type == 460)
     {
         if (between(level, 0, 1))
         {
-            name = formatted(100 + level);
+            name = formatted(level == 0 ? kTextTownScroll : kTextCastleScroll);
         }
     }
     else if (type == 457)
     {
-        name = level == 0 ? definition.name : level == 1 ? formatted(108) : std::string();
+        name = level == 0 ? definition.name : level == 1 ? formatted(kTextType457Level1) : std::string();
     }
     else if (type == 395)
     {
@@ -140,7 +137,7 @@ int ItemTooltip::addNameLine(const ItemStats& item, const ItemDefinition& defini
         {
             name = skill->name;
         }
-        name += " " + gameTables.text(102);
+        name += " " + gameTables.text(kTextSkillScroll);
     }
     else if (type == 426)
     {
@@ -149,7 +146,7 @@ int ItemTooltip::addNameLine(const ItemStats& item, const ItemDefinition& defini
             const std::string npc = gameTables.npcName(kNpcNames[static_cast<std::size_t>(level)]);
             if (!npc.empty())
             {
-                name = npc + " " + gameTables.text(103);
+                name = npc + " " + gameTables.text(kTextFigure);
             }
         }
     }
@@ -172,7 +169,7 @@ void ItemTooltip::addType435Lines(int level)
     {
         addLine(tables->text(row.label) + ": " + wideNumber(row.low) + " ~ " + wideNumber(row.high), 0, false);
     }
-    addFormatted(64, {wideNumber(row.a)}, 0, false);
+    addFormatted(kTextAttackSpeed, {wideNumber(row.a)}, 0, false);
     addFormatted(73, {wideNumber(row.b)}, 0, false);
     addFormatted(75, {wideNumber(row.c)}, 0, false);
     addWholeSpacer();
@@ -230,7 +227,7 @@ void ItemTooltip::addSpecialLines(const ItemStats& item, const GameTables& gameT
     }
     if (type == 416)
     {
-        addFormatted(578, {wideNumber(20)}, 0, false);
+        addFormatted(kTextDamageReduction, {wideNumber(20)}, 0, false);
         addFormatted(739, {wideNumber(50)}, 0, false);
     }
     else if (type == 417)
@@ -243,26 +240,27 @@ void ItemTooltip::addSpecialLines(const ItemStats& item, const GameTables& gameT
     {
         // The table holds signed 32-bit values: a stored -5 must read -5, not 4294967291.
         addFormatted(577, {wideNumber(static_cast<std::int32_t>(customWingValue1(type, level, info)))}, 0, false);
-        addFormatted(578, {wideNumber(static_cast<std::int32_t>(customWingValue2(type, level, info)))}, 0, false);
+        addFormatted(kTextDamageReduction, {wideNumber(static_cast<std::int32_t>(customWingValue2(type, level, info)))},
+                     0, false);
         addText(579, 0, false);
         return;
     }
     if (between(type, 384, 386))
     {
         addFormatted(577, {wideNumber(2 * level + 12)}, 0, false);
-        addFormatted(578, {wideNumber(2 * level + 12)}, 0, false);
+        addFormatted(kTextDamageReduction, {wideNumber(2 * level + 12)}, 0, false);
         addText(579, 0, false);
     }
     else if (between(type, 387, 390))
     {
         addFormatted(577, {wideNumber(level + 32)}, 0, false);
-        addFormatted(578, {wideNumber(level + 25)}, 0, false);
+        addFormatted(kTextDamageReduction, {wideNumber(level + 25)}, 0, false);
         addText(579, 0, false);
     }
     else if (type == 419)
     {
         addFormatted(577, {wideNumber(15)}, 0, false);
-        addFormatted(578, {wideNumber(10)}, 0, false);
+        addFormatted(kTextDamageReduction, {wideNumber(10)}, 0, false);
     }
     else if (type == 430)
     {
@@ -272,7 +270,7 @@ void ItemTooltip::addSpecialLines(const ItemStats& item, const GameTables& gameT
     {
         if (between(level, 0, 3))
         {
-            addLine(gameTables.text(kLevelNames[static_cast<std::size_t>(level)]) + " " + gameTables.text(636), 5,
+            addLine(gameTables.text(kTextLevelWords[static_cast<std::size_t>(level)]) + " " + gameTables.text(636), 5,
                     false);
         }
         else
@@ -342,7 +340,7 @@ void ItemTooltip::addClassLines(const ItemDefinition& definition, const HeroProf
     auto byteOf = [&](int i) { return static_cast<int>(classes[static_cast<std::size_t>(i)]); };
     const int heroClass = std::clamp(hero.heroClass, 0, 3);
     auto allowed = [&](int i) { return heroClass == i && hero.classStage >= byteOf(i) - 1; };
-    auto name = [&](int i) { return tables->text(16 + i + 4 * byteOf(i)); };
+    auto name = [&](int i) { return tables->text(classNameText(i, byteOf(i) - 1)); };
     const int refused = byteOf(heroClass) != 0 ? 2 : 5;
 
     if (heroClass == 3)
@@ -350,11 +348,11 @@ void ItemTooltip::addClassLines(const ItemDefinition& definition, const HeroProf
         addSpacer();
         if (byteOf(3) != 0 && hero.classStage >= byteOf(3) - 1)
         {
-            addFormatted(61, {tables->text(23)}, 0, false);
+            addFormatted(61, {tables->text(classNameText(3, 0))}, 0, false);
         }
         else
         {
-            addFormatted(60, {tables->text(23)}, refused, false);
+            addFormatted(60, {tables->text(classNameText(3, 0))}, refused, false);
         }
         return;
     }
@@ -389,7 +387,7 @@ void ItemTooltip::addClassLines(const ItemDefinition& definition, const HeroProf
         {
             ++leading;
         }
-        addFormatted(60, {tables->text(20 + leading)}, refused, false);
+        addFormatted(60, {tables->text(classNameText(leading, 0))}, refused, false);
     }
 }
 
@@ -451,7 +449,7 @@ void ItemTooltip::addOptionLines(const ItemStats& item, const GameTables& gameTa
         }
         else if (kind == SkillRingBlast)
         {
-            addLine(formatStrings(gameTables.text(179), {}), 5, false);
+            addLine(formatStrings(gameTables.text(kTextSkillWord), {}), 5, false);
         }
         if (type == 31 && kind == 60)
         {

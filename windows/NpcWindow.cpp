@@ -836,7 +836,7 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
             const auto vaultMoney = static_cast<std::uint32_t>(event.amount2);
             const std::int64_t change = std::int64_t{money} - inventory.money;
             // A move between the bag and the vault is no money come or gone: the vault window shows both sums.
-            const bool moved = change == std::int64_t{window.vaultMoney} - vaultMoney;
+            const bool moved = window.vaultMoneyKnown && change == std::int64_t{window.vaultMoney} - vaultMoney;
             if (change != 0 && !moved)
             {
                 const std::string amount =
@@ -853,6 +853,7 @@ NpcEventResult applyNpcEvent(const NpcEvent& event, int npcType, NpcWindow& wind
             }
             window.boughtItem.reset();
             window.vaultMoney = vaultMoney;
+            window.vaultMoneyKnown = true;
             inventory.money = money;
         }
         break;

@@ -107,6 +107,8 @@ public:
     /// The name of an item just bought, for the line of the money update that pays for it.
     std::optional<std::string> boughtItem;
     std::uint32_t vaultMoney = 0;
+    /// Whether a money update told the vault's sum yet: before that a change cannot be a move to or from it.
+    bool vaultMoneyKnown = false;
     bool locked = false;
     bool unlocked = false;
     std::optional<PendingWithdrawal> pendingWithdrawal;

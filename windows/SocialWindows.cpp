@@ -5,6 +5,7 @@
 #include "core/Text.hpp"
 #include "data/GameData.hpp"
 #include "data/GuildRegistry.hpp"
+#include "data/TextIds.hpp"
 #include "net/ServerSession.hpp"
 #include "net/SocialMessages.hpp"
 #include "net/SocialRequests.hpp"
@@ -235,11 +236,12 @@ void SocialWindows::onGuildMouse(const GuildWindow::MouseResult& result, const N
             const int check = checkGuildName(name, rules);
             if (check == kNameForbidden)
             {
-                context.boxes.push(SocialBox{InfoBox, {data.text(392), data.text(393)}});
+                context.boxes.push(
+                    SocialBox{InfoBox, {data.text(kTextNameForbidden), data.text(kTextNameChooseAnother)}});
             }
             else if (check != kNameAccepted)
             {
-                context.boxes.push(SocialBox{InfoBox, {data.text(391)}});
+                context.boxes.push(SocialBox{InfoBox, {data.text(kTextNameLettersAndDigits)}});
             }
             else if (std::all_of(guild.mark.begin(), guild.mark.end(), [](std::uint8_t c) { return c == 0; }))
             {

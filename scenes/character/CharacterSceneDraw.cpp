@@ -5,6 +5,7 @@
 #include "core/Text.hpp"
 #include "core/Window.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/BodyRenderer.hpp"
 #include "graphics/Model.hpp"
 #include "graphics/ModelRenderer.hpp"
@@ -435,7 +436,7 @@ void CharacterScene::prepareLabels(const RenderView& view)
         const std::string name = codePageToUtf8(entry.name);
         canvas.drawBoldText(at->x - canvas.boldTextWidth(name) / 2.0f, at->y - canvas.lineHeight() - 3.0f, name,
                             nameColour(entry.controlCode), kLabelShade);
-        const int classText = 20 + (entry.classCode & 7) + 4 * (entry.classCode >> 3);
+        const int classText = classNameText(entry.classCode & 7, entry.classCode >> 3);
         const std::string line = data.text(classText) + " " + std::to_string(entry.level);
         canvas.drawText(at->x - canvas.textWidth(line) / 2.0f, at->y, line, kWhite, kLabelShade);
     }

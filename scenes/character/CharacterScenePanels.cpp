@@ -5,6 +5,7 @@
 #include "core/SceneServices.hpp"
 #include "core/Text.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/Sprite.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
@@ -276,13 +277,13 @@ void CharacterScene::handleCreateInput(const Input& input, UiMouse& mouse)
         services.session.createCharacter(name, newCharacterBox.selectedClass);
         break;
     case kNameTooShort:
-        showMessage({data.text(390)}, kPlainMessage, kWhite);
+        showMessage({data.text(kTextNameTooShort)}, kPlainMessage, kWhite);
         break;
     case kNameForbidden:
-        showMessage({data.text(392), data.text(393)}, kPlainMessage, kWhite);
+        showMessage({data.text(kTextNameForbidden), data.text(kTextNameChooseAnother)}, kPlainMessage, kWhite);
         break;
     default:
-        showMessage({data.text(391)}, kPlainMessage, kWhite);
+        showMessage({data.text(kTextNameLettersAndDigits)}, kPlainMessage, kWhite);
         break;
     }
 }

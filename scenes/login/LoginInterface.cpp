@@ -358,7 +358,7 @@ void LoginInterface::handleServerList(UiMouse& mouse)
             serverClickCooldown = kServerCooldown;
             mSession.requestServerAddress(server.code);
             messageLog.add("", text(470), ChatKind::Notice);
-            messageLog.add("", text(471), ChatKind::Notice);
+            messageLog.add("", text(kWaitText), ChatKind::Notice);
         }
         return;
     }
@@ -698,7 +698,7 @@ void LoginInterface::drawWaiting(UiCanvas& canvas, const UiMouse& mouse, double 
         drawPicture(canvas, mTextures[lit ? kCancelLit : kCancelButton], 285.0f, 262.0f, 70.0f, 20.0f,
                     usable ? kWhite : grey(kUnusableGrey), {}, 0);
     }
-    drawCentred(canvas, 320.0f, 208.0f, text(471), kWhite, kShade);
+    drawCentred(canvas, 320.0f, 208.0f, text(kWaitText), kWhite, kShade);
 }
 
 void LoginInterface::drawForm(UiCanvas& canvas, const UiMouse& mouse, float alpha, double time)

@@ -3,6 +3,7 @@
 
 #include "data/GameData.hpp"
 #include "data/TextFormat.hpp"
+#include "data/TextIds.hpp"
 
 #include <initializer_list>
 #include <string>
@@ -117,7 +118,7 @@ CharacterSheet buildCharacterInfoText(std::span<const std::string> texts, const 
 
     CharacterSheet sheet;
     sheet.name = info.name;
-    sheet.classText = "(" + copyGameText(texts, 20 + info.heroClass + 4 * info.classStage) + ")";
+    sheet.classText = "(" + copyGameText(texts, classNameText(info.heroClass, info.classStage)) + ")";
     sheet.subtitle = info.serverName;
     sheet.levelText = text(texts, 200, {info.level, info.heroValue});
     if (info.resetsShown)
@@ -129,7 +130,7 @@ CharacterSheet buildCharacterInfoText(std::span<const std::string> texts, const 
     {
         sheet.pointsText = text(texts, 217, {asInt(a.a[2])});
     }
-    sheet.infoLine1 = text(texts, 201, {asInt(a.a[0]), asInt(a.a[1])});
+    sheet.infoLine1 = text(texts, kTextExperience, {asInt(a.a[0]), asInt(a.a[1])});
     sheet.infoLine2 = info.level > 5 ? text(texts, 199, {a.a7, a.a8}) : text(texts, 199, {0, 0});
 
     CharacterSheet::Stat& strength = sheet.stats[0];
@@ -141,7 +142,7 @@ CharacterSheet buildCharacterInfoText(std::span<const std::string> texts, const 
     dexterity.label = text(texts, 205, {asInt(a.a[4])});
     dexterity.lines.push_back(
         {c(16) != 0 ? text(texts, 208, {c(15), c(16)}) : text(texts, 209, {c(15)}), setHighlighted(info)});
-    dexterity.lines.push_back({text(texts, 64, {info.heroClass != 0 ? c(6) : c(7)}), false});
+    dexterity.lines.push_back({text(texts, kTextAttackSpeed, {info.heroClass != 0 ? c(6) : c(7)}), false});
 
     CharacterSheet::Stat& vitality = sheet.stats[2];
     vitality.label = text(texts, 210, {asInt(a.a[5])});

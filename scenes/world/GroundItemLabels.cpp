@@ -5,6 +5,7 @@
 #include "data/GameTables.hpp"
 #include "data/ItemRules.hpp"
 #include "data/ItemStats.hpp"
+#include "data/TextIds.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "windows/WindowTexts.hpp"
 
@@ -68,22 +69,11 @@ constexpr std::array<int, 3> kSpecialColourTypes{19, 146, 170};
 /// View types from here on are display models, not items of the table.
 constexpr int kFirstModelView = 1000;
 
-// Game text ids of the labels.
-constexpr int kTownScrollText = 100;
-constexpr int kCastleScrollText = 101;
-constexpr int kSkillScrollText = 102;
-constexpr int kFigureText = 103;
+// Game text ids that only the labels read.
 constexpr int kOldMapText = 104;
-constexpr int kFirstTicketText = 105; ///< the first ticket view's; the others follow in order
-constexpr int kGoldenTicketText = 111;
-constexpr int kValourMarkText = 115;
-/// The words before the locked scroll's name, by its level.
-constexpr std::array<int, 4> kLockedScrollTexts{168, 169, 167, 166};
 constexpr int kSkillSuffixText = 176;
 constexpr int kOptionSuffixText = 177;
 constexpr int kLuckSuffixText = 178;
-constexpr int kPetSkillText = 179;
-constexpr int kRealmHornText = 810;
 
 using scenes::between;
 
@@ -129,7 +119,7 @@ std::string generalText(const GroundItem& item, const std::string& name, int lev
         if (item.viewType == kPetType)
         {
             text += " +";
-            text += tables.text(kPetSkillText);
+            text += tables.text(kTextSkillWord);
         }
         else
         {
@@ -173,20 +163,20 @@ ItemLabel buildItemLabel(const GroundItem& item, const GameTables& tables)
     case kTownScrollType:
     case kEventView02:
     case kEventView03:
-        return label(level == 0   ? text(kTownScrollText)
-                     : level == 1 ? text(kCastleScrollText)
+        return label(level == 0   ? text(kTextTownScroll)
+                     : level == 1 ? text(kTextCastleScroll)
                      : level == 2 ? text(kOldMapText)
                                   : std::string(),
                      kLabelWhite);
     case kLockedScrollType:
-        return label(level < static_cast<int>(kLockedScrollTexts.size())
-                         ? text(kLockedScrollTexts[static_cast<std::size_t>(level)]) + " " + name
+        return label(level < static_cast<int>(kTextLevelWords.size())
+                         ? text(kTextLevelWords[static_cast<std::size_t>(level)]) + " " + name
                          : std::string(),
                      kGold);
     case kSkillScrollType:
     {
         const SkillDefinition* skill = tables.skill(level + kScrollSkillBase);
-        return label((skill != nullptr ? skill->name : std::string()) + " " + text(kSkillScrollText), kLabelWhite);
+        return label((skill != nullptr ? skill->name : std::string()) + " " + text(kTextSkillScroll), kLabelWhite);
     }
     case kFigureType:
     {
@@ -196,22 +186,22 @@ ItemLabel buildItemLabel(const GroundItem& item, const GameTables& tables)
         }
         const std::string monster =
             tables.npcName ? tables.npcName(kFigureMonsters[static_cast<std::size_t>(level)]) : "";
-        return label(monster + " " + text(kFigureText), kLabelWhite);
+        return label(monster + " " + text(kTextFigure), kLabelWhite);
     }
     case kValourMarkView:
-        return label(text(kValourMarkText) + " +" + std::to_string(level - 7), kLabelWhite);
+        return label(text(kTextValourMark) + " +" + std::to_string(level - 7), kLabelWhite);
     case kRealmHornView:
-        return label(text(kRealmHornText), kGold);
+        return label(text(kTextRealmHorn), kGold);
     default:
         break;
     }
     if (view == kTicketType && level == kGoldenTicketLevel)
     {
-        return label(text(kGoldenTicketText), kGold);
+        return label(text(kTextGoldenTicket), kGold);
     }
     if (between(view, kFirstTicketView, kLastTicketView))
     {
-        return label(text(kFirstTicketText + view - kFirstTicketView), kLabelWhite);
+        return label(text(kTextFirstTicket + view - kFirstTicketView), kLabelWhite);
     }
     if (view >= kFirstModelView)
     {

@@ -4,6 +4,7 @@
 #include "data/GameData.hpp"
 #include "data/SkillNumbers.hpp"
 #include "data/TextFormat.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/UiCanvas.hpp"
 #include "net/HeroStats.hpp"
 
@@ -23,7 +24,6 @@ constexpr float kScreenWidth = 640.0f;
 constexpr float kLineSpacing = 1.1f;
 
 // Game texts of the rows.
-constexpr int kTextSoulBarrierDefence = 578;
 constexpr int kTextSoulBarrierTime = 881;
 constexpr int kTextMagicDamage = 170;
 constexpr int kTextDefenceBonus = 171;
@@ -73,7 +73,7 @@ std::vector<SkillTooltipLine> skillTooltipLines(const GameData& data, int skill,
         if (skill == SkillSoulBarrier)
         {
             const int defence = std::min(stats->energy / 200 + stats->dexterity / 50 + 10, 80);
-            appendTooltipText(lines, data, kTextSoulBarrierDefence, {defence});
+            appendTooltipText(lines, data, kTextDamageReduction, {defence});
             appendTooltipText(lines, data, kTextSoulBarrierTime, {kSoulBarrierSeconds});
         }
         else

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace zq
 {
@@ -116,7 +117,25 @@ void WorldScene::handleInput(const Input& input, const FrameInfo& frame)
     worldStepReached = false;
     wheelTaken = false;
 
-    routeInput(input, frame);
+    // At a low frame rate a quick burst comes in one frame: each Enter and Escape in it is routed as a frame of its
+    // own, and so are the keys between them, so that a hot key typed before the Enter that opens the line, after the
+    // one that sends it or after an Escape acts as it does typed slowly. The click goes with the first part.
+    const std::vector<Input> parts = input.typedApart(
+        [](int key) { return key == keys::kReturn || key == keys::kKeypadEnter || key == keys::kEscape; });
+    if (parts.empty())
+    {
+        routeInput(input, frame);
+    }
+    else
+    {
+        FrameInfo later = frame;
+        later.leftPressed = 0;
+        later.doubleClick = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+        {
+            routeInput(parts[i], i == 0 ? frame : later);
+        }
+    }
 
     WorldMouseInput mouse;
     mouse.inWorld = worldStepReached;
@@ -237,7 +256,7 @@ struct WorldScene::InputRows
         }
         ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
                                s.services.audio, s.chatWindow, s.services.gameData};
-        handleItemMessageBox(r.mouse, r.input, s.npcWindow.mode() == kVaultMode, s.tradeWindow.isOpen, context);
+        handleItemMessageBox(r.mouse, r.input, s.npcWindow.mode() == kVaultMode, s.tradeWindowOpen(), context);
         return true;
     }
 
@@ -556,8 +575,8 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         connectionRearmed = true;
     }
 
-    // At a low frame rate the Enter that opens or sends the chat line and the letters typed around it arrive in
-    // one frame; none of those letters is a hot key.
+    // The letters of a frame with the Enter that opens or sends the chat line are no hot keys: a typed burst comes
+    // here typed apart, each Enter alone, so this holds for a frame with no strokes to cut it by.
     const bool enter = input.pressed[keys::kReturn] || input.pressed[keys::kKeypadEnter];
     chatLineHadKeys = chatInput.open || (mapLoaded && enter && !guildTextEntryActive() && !eventTableShown());
 

@@ -3,6 +3,7 @@
 #include "core/FrameInfo.hpp"
 #include "core/SceneServices.hpp"
 #include "data/GameData.hpp"
+#include "data/TextIds.hpp"
 #include "graphics/RenderView.hpp"
 #include "graphics/SpriteBatch.hpp"
 #include "graphics/TextureCache.hpp"
@@ -10,6 +11,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 
 namespace zq
 {
@@ -18,10 +20,6 @@ namespace
 {
 
 constexpr std::size_t kMarkBone = 26;
-constexpr int kFirstMapNameText = 30; ///< maps 0 to 9 in order
-constexpr int kMap10NameText = 55;
-constexpr int kMaps11To16NameText = 56;
-constexpr int kLaterMapNameOffset = 40; ///< map 17 and on: text map + 40
 /// Worn as the armour part, this item stands tall around the head: the mark sits lower on it.
 constexpr int kTallArmourType = 276;
 constexpr std::uint8_t kTransparentMark = 1;
@@ -224,8 +222,18 @@ void WorldScene::prepareSocialWindows(const UiMouse& mouse, const FrameInfo& /*f
 void WorldScene::prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame)
 {
     const auto timeMs = static_cast<float>((sceneTime + static_cast<double>(frame.alpha * frame.step)) * 1000.0);
-    tradeWindow.prepare(services.uiCanvas, mouse, guildRegistry, socialFlows->guildMarks, character.name,
-                        inventory.money, inventory, timeMs);
+    tradeWindow->window.prepare(services.uiCanvas, mouse, guildRegistry, socialFlows->guildMarks, character.name,
+                                inventory.money, inventory, timeMs);
+}
+
+void WorldScene::prepareTradeItems(const UiMouse& mouse, float clockMs)
+{
+    tradeWindow->window.prepareItems(services.modelRenderer, services.bodyRenderer, inventory, mouse, clockMs);
+}
+
+void WorldScene::prepareTradeOverlay(const UiMouse& mouse, float clockMs)
+{
+    tradeWindow->window.prepareOverlay(services.uiCanvas, mouse, inventory, clockMs);
 }
 
 std::string WorldScene::mapNameOf(std::int32_t map) const
@@ -245,17 +253,17 @@ std::string WorldScene::mapNameOf(std::int32_t map) const
     }
     if (map <= 9)
     {
-        return data.text(kFirstMapNameText + map);
+        return data.text(kTextFirstMapName + map);
     }
     if (map == 10)
     {
-        return data.text(kMap10NameText);
+        return data.text(kTextMap10Name);
     }
     if (map <= 16)
     {
-        return data.text(kMaps11To16NameText);
+        return data.text(kTextMaps11To16Name);
     }
-    return data.text(map + kLaterMapNameOffset);
+    return data.text(map + kTextLaterMapNameOffset);
 }
 
 } // namespace zq

@@ -324,6 +324,65 @@ TEST(InputTest, aFramesKeysAndTextAreWalkedInTheOrderTheyCameCutAtTheKeysAsked)
     EXPECT_TRUE(used.strokes.empty());
 }
 
+// A frame typed apart: each Enter or Escape alone and the strokes between them together, in order, as they would
+// have come typed slowly; the click, wheel and motion in the first part, the keys let go in the last.
+TEST(InputTest, aFrameTypedApartGivesEachCutKeyAFrameOfItsOwnAndTheMouseAndReleasesOnce)
+{
+    const auto cutsAt = [](int k) { return k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_ESCAPE; };
+    const auto describe = [](const std::vector<Input>& parts)
+    {
+        std::vector<std::string> out;
+        for (const Input& part : parts)
+        {
+            std::string keys;
+            for (const int k : {SDL_SCANCODE_Q, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE})
+            {
+                keys += part.pressed[k] ? "p" : "-";
+            }
+            out.push_back(part.text + "|" + keys + (part.buttonPressed[0] ? "|click" : "") +
+                          (part.wheel != 0.0f ? "|wheel" : "") + (part.motionX != 0.0f ? "|motion" : "") +
+                          (part.released[SDL_SCANCODE_Q] ? "|let go" : ""));
+        }
+        return out;
+    };
+    using Parts = std::vector<std::string>;
+    const SDL_Event enter = key(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    const SDL_Event escape = key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+    const SDL_Event q = key(SDL_KEYDOWN, SDL_SCANCODE_Q);
+    const SDL_Event qUp = key(SDL_KEYUP, SDL_SCANCODE_Q);
+    SDL_Event moved{};
+    moved.type = SDL_MOUSEMOTION;
+    moved.motion.xrel = 3;
+    struct Case
+    {
+        const char* what;
+        std::vector<SDL_Event> events;
+        Parts parts;
+    };
+    const Case cases[] = {
+        {"no cut key: one frame", {q, typedText("q"), qUp}, Parts{}},
+        {"the cut key alone: one frame", {enter}, Parts{}},
+        {"a hot key, the Enter, letters, the Enter",
+         {q, typedText("q"), qUp, enter, typedText("x"), enter},
+         Parts{"q|p--", "|-p-", "x|---", "|-p-|let go"}},
+        {"the mouse's events in the first part, a key let go in the last",
+         {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT), wheel(1.0f, false), moved, escape, q, typedText("q"), qUp},
+         Parts{"|--p|click|wheel|motion", "q|p--|let go"}},
+        {"an auto-repeated Enter does not cut", {typedText("a"), key(SDL_KEYDOWN, SDL_SCANCODE_RETURN, true)}, Parts{}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Input input;
+        input.beginFrame();
+        for (const SDL_Event& e : c.events)
+        {
+            input.handleEvent(e);
+        }
+        EXPECT_EQ(describe(input.typedApart(cutsAt)), c.parts);
+    }
+}
+
 TEST(InputTest, focusLossForgetsHeldStateWithoutReleases)
 {
     Input input;

@@ -1,7 +1,8 @@
 // Keys tapped within one frame, as a quick tap arrives at the 10-25 frames a second of a busy world: the key
 // events go through the input state into the world scene's whole input step, and each action acts as it does for
 // a held key, with the modifiers that were down when its key went down; letters typed in the frame of an Enter, a
-// Tab or an Escape land in the chat line where and when they were typed.
+// Tab or an Escape land in the chat line where and when they were typed, and those typed while the line was closed
+// are hot keys, as typed slowly.
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
@@ -252,6 +253,8 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         std::string nameAfter;
         bool menuAfter = false;
         bool scrolledBack = false; ///< the chat shows older lines than its newest
+        bool potionUsed = false;   ///< a letter typed while the line was closed used the item on its key
+        bool windowOpened = false; ///< one opened the inventory or the party window
     };
     const Case cases[] = {
         {"letters after the opening Enter go into the line", false, "", {enter, {0, "hello"}}, "", true, "hello", ""},
@@ -279,7 +282,18 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
          false,
          "",
          ""},
-        {"letters after the sending Enter go nowhere", true, "ab", {{0, "c"}, enter, {0, "pie"}}, "abc", false, "", ""},
+        {"letters after the sending Enter are hot keys, as typed after it",
+         true,
+         "ab",
+         {{0, "c"}, enter, {0, "pie"}},
+         "abc",
+         false,
+         "",
+         "",
+         false,
+         false,
+         true,
+         true},
         {"a second Enter opens the line again for the letters after it",
          true,
          "",
@@ -304,14 +318,18 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
          false,
          "",
          ""},
-        {"an Escape on an open line drops it, letters after it type nothing",
+        {"an Escape on an open line drops it, letters after it are hot keys, as typed after it",
          true,
          "ab",
          {{0, "c"}, escape, {0, "pe"}},
          "",
          false,
          "",
-         ""},
+         "",
+         false,
+         false,
+         true,
+         true},
         {"an Escape on a closed line opens the menu, and the Enter after it still opens the line",
          false,
          "",
@@ -321,7 +339,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
          "hi",
          "",
          true},
-        {"the frame of an Escape on a closed line ends with the menu it opens: the e typed after it uses nothing",
+        {"an Escape on a closed line opens the menu, and the e typed after it uses its item, as typed after it",
          false,
          "",
          {escape, {0, "e"}},
@@ -329,6 +347,19 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
          false,
          "",
          "",
+         true,
+         false,
+         true},
+        {"a q typed before the Enter that opens the line uses its item, as typed before it",
+         false,
+         "",
+         {{0, "q"}, enter, {0, "qx"}},
+         "",
+         true,
+         "qx",
+         "",
+         false,
+         false,
          true},
         {"a line sent before an Escape goes out, and the Escape then opens the menu",
          true,
@@ -398,10 +429,11 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         EXPECT_EQ(scene.testState().gameMenu.visible, c.menuAfter);
         EXPECT_EQ(scene.testState().chatWindow.log.scrollOffset > 0, c.scrolledBack);
         const std::vector<std::vector<std::uint8_t>> sent = on.sent();
-        EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }))
-            << "no letter (q, w, e) typed into the line or after an Escape uses a potion";
-        EXPECT_FALSE(scene.testState().inventory.isOpen || scene.testState().partyWindow.open)
-            << "nor do its letters open windows";
+        EXPECT_EQ(std::any_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }),
+                  c.potionUsed)
+            << "only a letter (q, w, e) typed while the line was closed uses a potion";
+        EXPECT_EQ(scene.testState().inventory.isOpen || scene.testState().partyWindow.open, c.windowOpened)
+            << "nor does a letter typed into the line open a window";
     }
 }
 
@@ -426,7 +458,8 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
     // Typed through the window system, a burst's keys fall into as many frames as the game draws meanwhile: all in
     // one, one a frame (as typed slowly), or cut anywhere. Each way the line typed before the Escape is dropped and
     // only the one after it goes out, also when the game menu was open before (the Enter opens the line over it),
-    // and no letter of the burst acts as a hot key (P the party window, Q a potion).
+    // and no letter typed into a line acts as a hot key (P the party window, Q a potion), while a q typed before
+    // the Enter that opens the line uses its potion as it does typed slowly.
     const Typed enter{keys::kReturn, {}};
     const Typed escape{keys::kEscape, {}};
     const Typed tab{keys::kTab, {}};
@@ -437,10 +470,12 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
     {
         std::vector<Typed> strokes;
         std::string sent;
+        int potions = 0; ///< items used by a q typed while the line was closed
     };
     const Burst bursts[] = {
         {{enter, typed("x"), typed("1"), escape, enter, typed("p"), typed("q"), typed("1"), enter}, "pq1"},
         {{enter, typed("k"), typed("2"), tab, up, down, escape, enter, typed("m"), typed("2"), enter}, "m2"},
+        {{typed("q"), enter, typed("q"), typed("x"), enter}, "qx", 1},
     };
     for (const Burst& burst : bursts)
     {
@@ -482,14 +517,41 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
                 }
                 const std::vector<std::vector<std::uint8_t>> sent = on.sent();
                 EXPECT_EQ(publicLines(sent), std::vector<std::string>{burst.sent});
-                EXPECT_TRUE(std::none_of(sent.begin(), sent.end(),
-                                         [](const auto& frame) { return frame[2] == 0x26 || frame[2] == 0x42; }))
-                    << "no potion used, no party list asked for";
+                EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }),
+                          burst.potions)
+                    << "only the q typed before the line was opened uses a potion";
+                EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x42; }))
+                    << "no party list asked for";
                 EXPECT_FALSE(state.chatInput.open);
                 EXPECT_EQ(state.gameMenu.visible, menuBefore) << "the Escape went to the line";
             }
         }
     }
+}
+
+// A click in the frame of a burst is taken once, however many parts the burst's Enters cut the frame into: the bag's
+// item it clicks goes into the hand and stays there, not put back down by the same click again.
+TEST(WorldSceneKeyTaps, aClickInTheFrameOfABurstIsTakenOnce)
+{
+    SocialScene on;
+    WorldSceneState& state = on.scene->testState();
+    state.inventory.setContents(
+        std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
+    state.inventory.open(on.kit->audio, false);
+    const auto overSlot = overBagSlot(state.inventory, kTapBagSlot);
+    ASSERT_TRUE(overSlot.has_value());
+    FrameInfo frame = on.kit->frame();
+    frame.mouseX = overSlot->first * on.kit->canvas.scaleX;
+    frame.mouseY = overSlot->second * on.kit->canvas.scaleY;
+    frame.leftPressed = 1;
+    Input input = typedWithinOneFrame({{keys::kReturn, {}}, {0, "x"}});
+    input.buttonPressed[0] = true;
+    on.sent();
+    on.scene->handleInput(input, frame);
+    ASSERT_TRUE(state.inventory.hand.has_value());
+    EXPECT_EQ(state.inventory.hand->sourceSlot, kTapBagSlot);
+    EXPECT_FALSE(state.inventory.waiting) << "no move asked for by the click taken again";
+    EXPECT_EQ(state.chatInput.message.text, "x") << "the line the Enter opened has the letter typed after it";
 }
 
 } // namespace

@@ -277,6 +277,7 @@ TEST_F(NpcWindowTest, moneyThatComesOrGoesIsWordedAsASaleIs)
         std::vector<zq::NpcEvent> events; // the last one's line is read
         std::optional<std::string> line;
         std::uint32_t money;
+        bool vaultSeen = true; // whether an earlier update told the vault's sum
     };
     const Case cases[] = {
         {"a reward", {update(1, 1200, 500)}, "Received 200 T224.", 1200},
@@ -285,6 +286,9 @@ TEST_F(NpcWindowTest, moneyThatComesOrGoesIsWordedAsASaleIs)
         {"a later payment", {bought, update(1, 1000, 500), update(1, 990, 500)}, "Paid 10 T224.", 990},
         {"into the vault", {update(1, 900, 600)}, std::nullopt, 900},
         {"out of the vault", {update(1, 1100, 400)}, std::nullopt, 1100},
+        // A trade's payment as large as the vault's sum, before any update told that sum, is no move.
+        {"a payment before the vault's sum was told", {update(1, 500, 500)}, "Paid 500 T224.", 500, false},
+        {"a move once an update told the sum", {update(1, 1000, 500), update(1, 900, 600)}, std::nullopt, 900, false},
         {"the sum unchanged", {update(1, 1000, 500)}, std::nullopt, 1000},
         {"a refused move", {update(0, 5000, 0)}, std::nullopt, 1000},
         {"a repair",
@@ -297,7 +301,8 @@ TEST_F(NpcWindowTest, moneyThatComesOrGoesIsWordedAsASaleIs)
     {
         SCOPED_TRACE(c.what);
         window.money = 1000;
-        npc.vaultMoney = 500;
+        npc.vaultMoney = c.vaultSeen ? 500 : 0;
+        npc.vaultMoneyKnown = c.vaultSeen;
         npc.boughtItem.reset();
         window.inventory.take(bag(2, 0));
         zq::NpcEventResult result;
