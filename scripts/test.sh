@@ -171,7 +171,7 @@ stage "quit soak (the game quit at random moments from its start to the world: s
 # allow for the sanitizers' slower end (the leak check) on two cores; they catch an end that hangs.
 ZQ_SOAK_BUILD=build/ci ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND_MS=40000 bash scripts/quit-soak.sh 6
 # And a few on the thread-sanitizer build, for races at the end: its frames take a second and more, so the menu's
-# click waits longer and the bounds are wider still. About a minute a round on two cores.
+# click waits longer and the bounds are wider still. Three rounds took two minutes on two busy cores.
 ZQ_SOAK_BUILD=build/tsan ZQ_SOAK_SPAN=15 ZQ_SOAK_MENU_PAUSE=3 ZQ_SOAK_BOUND_MS=15000 ZQ_SOAK_MENU_BOUND_MS=60000 \
     bash scripts/quit-soak.sh 3
 
