@@ -162,7 +162,9 @@ EOF
 }
 cleanup() {
     local status=$?
-    trap - EXIT INT TERM
+    # A second Ctrl+C or TERM must not cut the cleanup short and leave servers running.
+    trap - EXIT
+    trap '' INT TERM
     # The game first (it saves its settings as it quits), then the launchers, the servers, the X server.
     if [ -z "$game_pid" ] && [ -s "$demo/game/main.pid" ]; then
         game_pid="$(cat "$demo/game/main.pid")"

@@ -105,7 +105,9 @@ forget() {
 round=0
 cleanup() {
     local status=$? pid
-    trap - EXIT INT TERM
+    # A second Ctrl+C or TERM must not cut the cleanup short and leave servers running.
+    trap - EXIT
+    trap '' INT TERM
     [ "$status" = 0 ] || [ "$status" = 1 ] || echo "quit-soak: stopped in round $round with status $status" >&2
     for pid in "${started[@]}"; do
         kill -CONT "$pid" 2>/dev/null || true
