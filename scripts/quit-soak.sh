@@ -6,7 +6,8 @@
 # by the quit), a game still running ZQ_SOAK_HANG seconds (60) after it was asked (its threads' stacks are printed
 # and it is killed), or an end that took longer than its bound.
 # Each round picks, from the seed:
-#   the window  640 x 480 with unpaced frames (the demo check's) or 1024 x 768 with the settings' defaults (vsync)
+#   the window  640 x 480 with unpaced frames (the demo check's) or 1024 x 768 with the settings' defaults (vsync);
+#               ZQ_SOAK_WINDOWS changes the list
 #   the way     term (SIGTERM), int (SIGINT, its default action restored as in a terminal), close (the window
 #               manager's close request) or menu (Escape, then the game menu's "Quit the game"; in the world only)
 #   the servers answering, stopped (SIGSTOP: connections stay open and nothing is read or answered) or gone
@@ -33,6 +34,13 @@
 #                     build: the thread sanitizer's frames take a second and more
 #   ZQ_SOAK_NPCS=0    leaves the town's NPCs and the companion out of the demo world (ZQ_DEMO_NPCS)
 #   ZQ_SOAK_FLOOD=N   the demo game server floods the hero in the world with N messages a second (ZQ_DEMO_FLOOD)
+#   ZQ_SOAK_AUDIO     the game's audio driver (dummy); "system" leaves SDL_AUDIODRIVER unset, so that SDL tries the
+#                     machine's own drivers as on a player's machine (where none opens, the game runs silent)
+#   ZQ_SOAK_WINDOWS   the windows to choose from ("640x480 1024x768"; 1366x768 also): 640 x 480 runs its frames
+#                     unpaced, the others keep the settings' defaults (vsync)
+#   ZQ_SOAK_CPUS      a CPU list (taskset's, e.g. "7"): the game and the servers run on those CPUs only
+#   ZQ_SOAK_BUSY=N    N busy loops at the game's own priority run through the soak (on ZQ_SOAK_CPUS when set): a
+#                     starved machine, where the threads' turns at the end come in other orders
 #   ZQ_SOAK_KEEP=1    keeps every round's folder (the game's and the servers' output, the road's log), not only
 #                     those of the rounds that failed
 #   ZQ_SOAK_WORK      the work folder (<build>/quit-soak), emptied first: the game folder, the servers' folder and
@@ -48,12 +56,27 @@ rounds="${1:-20}"
 seed="${ZQ_SOAK_SEED:-$((RANDOM * 32768 + RANDOM))}"
 read -r -a ways <<<"${ZQ_SOAK_WAYS:-term int close menu}"
 read -r -a server_states <<<"${ZQ_SOAK_SERVERS:-answering stopped gone}"
+read -r -a windows <<<"${ZQ_SOAK_WINDOWS:-640x480 1024x768}"
+for window_size in "${windows[@]}"; do
+    [[ "$window_size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || { echo "quit-soak: $window_size is not a window size" >&2; exit 2; }
+done
+audio="${ZQ_SOAK_AUDIO:-dummy}"
+busy="${ZQ_SOAK_BUSY:-0}"
+[[ "$busy" =~ ^[0-9]+$ ]] || { echo "quit-soak: ZQ_SOAK_BUSY=$busy is not a count" >&2; exit 2; }
+# The game's and the servers' command prefix: on the CPUs named, or anywhere.
+pinned=()
+if [ -n "${ZQ_SOAK_CPUS:-}" ]; then
+    command -v taskset >/dev/null || { echo "quit-soak: taskset is missing" >&2; exit 2; }
+    taskset -c "$ZQ_SOAK_CPUS" true || { echo "quit-soak: ZQ_SOAK_CPUS=$ZQ_SOAK_CPUS is not a CPU list" >&2; exit 2; }
+    pinned=(taskset -c "$ZQ_SOAK_CPUS")
+fi
 span_ms=$((${ZQ_SOAK_SPAN:-30} * 1000))
 bound_ms="${ZQ_SOAK_BOUND_MS:-2000}"
 menu_bound_ms="${ZQ_SOAK_MENU_BOUND_MS:-$((bound_ms + 6000))}"
 hang_s="${ZQ_SOAK_HANG:-60}"
 menu_pause="${ZQ_SOAK_MENU_PAUSE:-0.3}"
-work="${ZQ_SOAK_WORK:-$tree/quit-soak}"
+# Absolute: each round's game runs in its round's folder.
+work="$(realpath -m "${ZQ_SOAK_WORK:-$tree/quit-soak}")"
 
 for program in zq-demo-main zq-demo-servers zq-demo-data zq-close-window; do
     [ -x "$tree/tools/$program" ] || { echo "quit-soak: build $program in $tree first" >&2; exit 2; }
@@ -111,7 +134,12 @@ mkfifo "$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 started+=($!)
 read -r -t 30 display_number <"$work/display" || { echo "quit-soak: no Xvfb: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$display_number" SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+export DISPLAY=":$display_number" SDL_VIDEODRIVER=x11 LIBGL_ALWAYS_SOFTWARE=1
+if [ "$audio" = system ]; then
+    unset SDL_AUDIODRIVER
+else
+    export SDL_AUDIODRIVER="$audio"
+fi
 export ZQ_DEMO_PLAY=1 ZQ_DEMO_ACCOUNT=demo ZQ_DEMO_PASSWORD=demo1234 ZQ_DEMO_NPCS="${ZQ_SOAK_NPCS:-1}"
 export ZQ_DEMO_FLOOD="${ZQ_SOAK_FLOOD:-0}"
 unset ZQ_DEMO_TOUR ZQ_DEMO_QUIT ZQ_DEMO_RECONNECT ZQ_DEMO_CLOCK ZQ_DEMO_SOAK ZQ_DEMO_MACRO
@@ -124,6 +152,11 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=0:second_deadlock_stack=1}:suppressions=$work/tsan.supp"
 ulimit -c unlimited 2>/dev/null || true
 
+for _ in $(seq "$busy"); do
+    "${pinned[@]}" bash -c 'while :; do :; done' &
+    started+=($!)
+done
+
 servers=""
 servers_shell=""
 # The servers run under a shell of their own that waits for them, so that their death by SIGKILL is told in their
@@ -132,7 +165,7 @@ start_servers() {
     : >"$1/servers.log"
     rm -f "$work/servers.pid"
     (
-        "$tree/tools/zq-demo-servers" "$work/servers" "$work/game/Data" &
+        "${pinned[@]}" "$tree/tools/zq-demo-servers" "$work/servers" "$work/game/Data" &
         echo "$!" >"$work/servers.pid"
         wait
     ) >>"$1/servers.log" 2>&1 &
@@ -181,9 +214,10 @@ menu_quit() {
 }
 
 RANDOM="$seed"
-pick() { local -n list="$1"; echo "${list[RANDOM % ${#list[@]}]}"; }
+# Both set `picked` in this shell: RANDOM in a command substitution's subshell is seeded afresh, not from the seed.
+pick() { local -n list="$1"; picked="${list[RANDOM % ${#list[@]}]}"; }
 # Milliseconds from 0 to $1, uniform enough for a soak.
-pick_ms() { echo $(((RANDOM * 32768 + RANDOM) % ($1 + 1))); }
+pick_ms() { picked=$(((RANDOM * 32768 + RANDOM) % ($1 + 1))); }
 # Tenths of a second as text.
 tenths() {
     local t=$(($1 / 100)) sign=""
@@ -197,21 +231,26 @@ change_servers() {
     esac
 }
 
-echo "quit-soak: $rounds rounds, seed $seed, ways ${ways[*]}, servers ${server_states[*]}, build $tree"
+echo "quit-soak: $rounds rounds, seed $seed, ways ${ways[*]}, servers ${server_states[*]}, windows ${windows[*]}," \
+    "audio $audio, CPUs ${ZQ_SOAK_CPUS:-all}, $busy busy loops, build $tree"
 world_ms=15000 # the way to the world, followed by the rounds that get there
 failures=0
 declare -A figures
 for round in $(seq "$rounds"); do
     folder="$work/round-$round"
     mkdir -p "$folder"
-    way="$(pick ways)"
-    state="$(pick server_states)"
+    pick ways
+    way="$picked"
+    pick server_states
+    state="$picked"
     anchor=start
     if [ "$way" = menu ] || [ $((RANDOM % 10)) -ge 4 ]; then
         anchor=world
-        delay="$(pick_ms "$span_ms")"
+        pick_ms "$span_ms"
+        delay="$picked"
     else
-        delay="$(pick_ms "$world_ms")"
+        pick_ms "$world_ms"
+        delay="$picked"
     fi
     if [ -n "${ZQ_SOAK_MOMENT:-}" ]; then
         anchor="${ZQ_SOAK_MOMENT%%:*}"
@@ -219,21 +258,27 @@ for round in $(seq "$rounds"); do
     fi
     # The servers change at a moment between the anchor and the request; for a menu quit with the servers gone,
     # after the click (up to 3 s later): a connection lost before it puts the reconnect's box over the menu.
-    change="$(pick_ms "$delay")"
-    [ "$way" != menu ] || [ "$state" != gone ] || change=$((delay + $(pick_ms 3000)))
+    pick_ms "$delay"
+    change="$picked"
+    if [ "$way" = menu ] && [ "$state" = gone ]; then
+        pick_ms 3000
+        change=$((delay + picked))
+    fi
     # The check's window (640 x 480, frames unpaced) or a player's first one (1024 x 768, the defaults: vsync on).
-    if [ $((RANDOM % 2)) = 0 ]; then
+    pick windows
+    window_size="$picked"
+    if [ "$window_size" = 640x480 ]; then
         window_kind="640x480 unpaced"
         printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$work/game/Config.ini"
     else
-        window_kind="1024x768 vsync"
-        printf '[Window]\nWidth=1024\nHeight=768\nFullscreen=0\n' >"$work/game/Config.ini"
+        window_kind="$window_size vsync"
+        printf '[Window]\nWidth=%d\nHeight=%d\nFullscreen=0\n' "${window_size%x*}" "${window_size#*x}" >"$work/game/Config.ini"
     fi
     start_servers "$folder"
 
     # SIGINT and SIGQUIT are ignored in a background job of a script: a terminal's Ctrl+C would reach the game.
     (cd "$folder" && exec env --default-signal=INT ZQ_DEMO_ROAD_LOG="$folder/road.log" \
-        ZQ_DEMO_SHOTS="$folder/shots" "$work/game/main") >"$folder/game.log" 2>&1 &
+        ZQ_DEMO_SHOTS="$folder/shots" "${pinned[@]}" "$work/game/main") >"$folder/game.log" 2>&1 &
     game=$!
     started+=("$game")
     game_start="$(now_ms)"

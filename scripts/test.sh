@@ -118,8 +118,13 @@ tsan_build_log="$root/build/tsan-build.log"
 set -m
 # Then GCC reads every other file of the build for its warnings alone (scripts/gcc-warnings.sh): a warning only
 # GCC gives fails CI whichever program holds it, for a third of what compiling all of them there would cost.
-nice -n 19 sh -c 'cmake --build --preset tsan -j "$1" && bash scripts/gcc-warnings.sh build/tsan "$1"' sh "$jobs" \
-    </dev/null >"$tsan_build_log" 2>&1 &
+# The demo game and its servers come from it too, for the quit soak's rounds under the thread sanitizer: they add
+# under a minute to it. The demo game needs a publisher key built in; any will do, as it installs nothing here.
+mkdir -p build/tsan/demo-deployment
+[ -s build/tsan/demo-deployment/publisher-key.txt ] || printf '%064d\n' 0 >build/tsan/demo-deployment/publisher-key.txt
+nice -n 19 sh -c 'cmake --build --preset tsan -j "$1" &&
+    cmake --build build/tsan -j "$1" --target zq-demo-main zq-demo-servers zq-demo-data zq-close-window &&
+    bash scripts/gcc-warnings.sh build/tsan "$1"' sh "$jobs" </dev/null >"$tsan_build_log" 2>&1 &
 tsan_build=$!
 set +m
 trap 'kill -- "-$tsan_build" 2>/dev/null || true' EXIT
@@ -165,8 +170,10 @@ stage "quit soak (the game quit at random moments from its start to the world: s
 # A few rounds of the soak on the sanitizer build the demo used, its servers answering, stopped or gone. The bounds
 # allow for the sanitizers' slower end (the leak check) on two cores; they catch an end that hangs.
 ZQ_SOAK_BUILD=build/ci ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND_MS=40000 bash scripts/quit-soak.sh 6
-# The thread-sanitizer build here holds only the threaded tests, not the demo game: run the soak on a full
-# thread-sanitizer build by hand (scripts/README.md).
+# And a few on the thread-sanitizer build, for races at the end: its frames take a second and more, so the menu's
+# click waits longer and the bounds are wider still. About a minute a round on two cores.
+ZQ_SOAK_BUILD=build/tsan ZQ_SOAK_SPAN=15 ZQ_SOAK_MENU_PAUSE=3 ZQ_SOAK_BOUND_MS=15000 ZQ_SOAK_MENU_BOUND_MS=60000 \
+    bash scripts/quit-soak.sh 3
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"
