@@ -18,6 +18,7 @@
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/support/DemoDataCopy.hpp"
 #include "tests/support/SceneServicesStage.hpp"
 #include "world/World.hpp"
@@ -92,7 +93,7 @@ struct WorldSceneSnapshot
           pendingPickUp(scene.testState().heroOrders->pickUp), selectedCharacter(scene.testState().selectedCharacter),
           characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
           itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
-          guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow),
+          guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow->window),
           socialBoxes(scene.testState().socialBoxes), guildRegistry(scene.testState().guildRegistry),
           socialWindows(scene.testState().socialFlows->windows), tradeFlow(scene.testState().socialFlows->trade),
           recentWhisperers(scene.testState().chatLine->recentWhisperers)
@@ -132,7 +133,7 @@ struct WorldSceneSnapshot
         restore(scene.testState().itemMessageBox, itemMessageBox);
         restore(scene.testState().partyWindow, partyWindow);
         restore(scene.testState().guildWindow, guildWindow);
-        restore(scene.testState().tradeWindow, tradeWindow);
+        restore(scene.testState().tradeWindow->window, tradeWindow);
         restore(scene.testState().socialBoxes, socialBoxes);
         restore(scene.testState().guildRegistry, guildRegistry);
         restore(scene.testState().socialFlows->windows, socialWindows);

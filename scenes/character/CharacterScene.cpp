@@ -337,6 +337,15 @@ void CharacterScene::endWaits()
     createWait = 0;
 }
 
+void CharacterScene::callOffEntering()
+{
+    if (panelPhase == kLeaving)
+    {
+        panelPhase = kButtonsIn;
+    }
+    enterWorld = false;
+}
+
 // >>session events
 
 void CharacterScene::handleSessionEvents()
@@ -353,8 +362,10 @@ void CharacterScene::handleSessionEvent(const SessionEvent& event)
     {
     case SessionEventKind::GameServerFailed:
     case SessionEventKind::ConnectionLost:
-        // The loss is told here: no wait is due any more.
+        // The loss is told here: no wait is due any more, and no character enters, as the world would wait for a
+        // server that is gone while the box went with this scene.
         endWaits();
+        callOffEntering();
         showMessage({services.gameData.text(kTextConnectionLostBox)}, kConnectionLost, 0xffffffff);
         break;
     case SessionEventKind::CharacterList:
@@ -463,12 +474,8 @@ void CharacterScene::handleInput(const Input& input, const FrameInfo& frame)
             {
                 services.session.logout(kLogoutToServerList);
                 logoutWait = WorldScene::kWayBackAnswerTicks;
-                // No character joins while a way back waits: an entering not yet handed over is called off.
-                if (panelPhase == kLeaving)
-                {
-                    panelPhase = kButtonsIn;
-                }
-                enterWorld = false;
+                // No character joins while a way back waits.
+                callOffEntering();
             }
         }
         else if (item == kMenuOptions)

@@ -157,6 +157,8 @@ public:
     void letSilentServerGo();
     /// No answer is awaited any more: the connection went, or its loss was told.
     void endWaits();
+    /// An entering not yet handed over to the world is called off: the panels come back in.
+    void callOffEntering();
     void handleSessionEvents();
     void handleSessionEvent(const SessionEvent& event);
     void setCharacterList(const std::vector<CharacterListEntry>& list);

@@ -597,6 +597,9 @@ private:
     /// The character window, while open, with the sheet of characterInfoText.
     void prepareCharacterWindow(const UiMouse& mouse);
     void prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame);
+    /// The trade window's item models and its overlay, in their layers of the interface.
+    void prepareTradeItems(const UiMouse& mouse, float clockMs);
+    void prepareTradeOverlay(const UiMouse& mouse, float clockMs);
     void prepareChatWindow(const UiMouse& mouse, float t);
     void drawHotkeyCounts();
     void prepareArcherItems(float clockMs);
@@ -618,6 +621,9 @@ private:
     /// The windows and services the party, guild and trade adapters work on.
     SocialContext socialContext();
     TradeContext tradeContext();
+    /// Whether a trade's window is open; the trade window's step of each tick.
+    bool tradeWindowOpen() const;
+    void tickTradeWindow();
     /// The adapters' queued game texts as system lines, and what they asked the scene to close or forget.
     void applySocialResults();
     void toggleGuildWindow(bool byKey);

@@ -33,6 +33,7 @@
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSkillHits.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 
 #include <exception>
 #include <random>
@@ -94,7 +95,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       sitCursor(services.textureCache.get("Interface/CursorSitDown.tga", false)),
       leanCursor(services.textureCache.get("Interface/CursorLeanAgainst.tga", false)),
       getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
-      guildWindow(services.textureCache), tradeWindow(services.textureCache, services.gameData),
+      guildWindow(services.textureCache),
+      tradeWindow(std::make_unique<TradeWindowState>(services.textureCache, services.gameData)),
       socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
       leaving(std::make_unique<LeaveState>()), eventWindows(std::make_unique<EventWindowState>(services.textureCache)),

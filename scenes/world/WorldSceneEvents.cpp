@@ -198,7 +198,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         const ItemMoveAnswer& answer = event.itemMoved;
         // While trading, the trade takes the answer: the inventory first, then the own offer (which keeps the
         // accept locked a while after any change) and a trade end that waited for this answer.
-        const bool trading = tradeWindow.isOpen;
+        const bool trading = tradeWindowOpen();
         if (trading)
         {
             tradeItemMoved(answer);

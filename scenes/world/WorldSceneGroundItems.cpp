@@ -19,6 +19,7 @@
 #include "scenes/world/WorldSceneHelpers.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "ui/UiDrawing.hpp"
 #include "ui/UiMouse.hpp"
 #include "windows/WindowSounds.hpp"
@@ -68,7 +69,7 @@ std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const WorldSceneState& 
     {
         return itemTypeOf(inventory.hand->bytes);
     }
-    const TradeWindow& trade = s.tradeWindow;
+    const TradeWindow& trade = s.tradeWindow->window;
     const ItemBytes* bytes = nullptr;
     if (const std::optional<TradeWindow::Hover> hover = trade.isOpen ? trade.hovered(mouse, inventory) : std::nullopt)
     {
@@ -432,7 +433,7 @@ void WorldScene::itemInput(const Input& input, const FrameInfo& frame)
                 continue;
             }
         }
-        if (!tradeWindow.isOpen && !eventWindowOpen)
+        if (!tradeWindow->window.isOpen && !eventWindowOpen)
         {
             inventory.useHotkeyItem(key, session, audio);
         }
@@ -485,9 +486,9 @@ bool WorldScene::quickMoveToBox(std::int32_t slot)
     }
     Audio& audio = services.audio;
     ServerSession& session = services.session;
-    if (tradeWindow.isOpen)
+    if (tradeWindow->window.isOpen)
     {
-        const auto place = tradeWindow.freePlace(item->type);
+        const auto place = tradeWindow->window.freePlace(item->type);
         if (!place)
         {
             return false;
@@ -495,7 +496,7 @@ bool WorldScene::quickMoveToBox(std::int32_t slot)
         inventory.pickUp(slot, audio);
         UiMouse click = syntheticClick(place->first, place->second);
         TradeWindow::Requests requests;
-        tradeWindow.handleMouse(click, inventory, session, audio, requests);
+        tradeWindow->window.handleMouse(click, inventory, session, audio, requests);
         return true;
     }
     if (chaosMix.isOpen && !chaosMix.isMixing())
@@ -539,8 +540,8 @@ bool WorldScene::quickMoveFromBox(const UiMouse& mouse)
         Vault,
     };
     Box box = Box::Trade;
-    std::optional<int> slot = tradeWindow.ownSlotUnder(mouse);
-    const ItemStats* item = slot ? tradeWindow.ownBox.item(*slot) : nullptr;
+    std::optional<int> slot = tradeWindow->window.ownSlotUnder(mouse);
+    const ItemStats* item = slot ? tradeWindow->window.ownBox.item(*slot) : nullptr;
     if (item == nullptr)
     {
         box = Box::ChaosMix;
@@ -584,7 +585,7 @@ bool WorldScene::quickMoveFromBox(const UiMouse& mouse)
     switch (box)
     {
     case Box::Trade:
-        tradeWindow.pickUp(*slot, inventory, audio);
+        tradeWindow->window.pickUp(*slot, inventory, audio);
         break;
     case Box::ChaosMix:
         chaosMix.pickUp(*slot, inventory, audio);

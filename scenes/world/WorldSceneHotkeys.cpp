@@ -70,12 +70,12 @@ bool WorldScene::sideWindowOpen() const
 
 bool WorldScene::blockingWindowOpen() const
 {
-    return tradeWindow.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
+    return tradeWindowOpen() || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
 }
 
 std::array<bool, 8> WorldScene::openInteractionWindows() const
 {
-    return {tradeWindow.isOpen,
+    return {tradeWindowOpen(),
             npcWindow.mode() == kVaultMode,
             chaosMix.isOpen,
             archerWindowOpen(),
@@ -524,7 +524,7 @@ void WorldScene::handleOptionsInput(UiMouse& mouse, const Input& input)
 // >> Per tick
 void WorldScene::tradeAndGuildTick()
 {
-    tradeWindow.tick();
+    tickTradeWindow();
     if (guildWindow.dialogOpen && guildWindow.dialogKind == kGuildCreation)
     {
         heroMovement.heading = kGuildCreationHeading;

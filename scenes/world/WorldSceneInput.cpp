@@ -256,7 +256,7 @@ struct WorldScene::InputRows
         }
         ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
                                s.services.audio, s.chatWindow, s.services.gameData};
-        handleItemMessageBox(r.mouse, r.input, s.npcWindow.mode() == kVaultMode, s.tradeWindow.isOpen, context);
+        handleItemMessageBox(r.mouse, r.input, s.npcWindow.mode() == kVaultMode, s.tradeWindowOpen(), context);
         return true;
     }
 

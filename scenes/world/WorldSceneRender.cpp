@@ -379,7 +379,7 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     {
         questWindows.dialog.prepareItems(renderer, body, inventory, questBook->log, questHero(), mouse, clockMs);
     }
-    tradeWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
+    prepareTradeItems(mouse, clockMs);
     prepareArcherItems(clockMs);
     renderer.layer = 0;
 }
@@ -392,7 +392,7 @@ void WorldScene::prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse)
     npcWindow.prepareOverlay(canvas, mouse, inventory, sceneTime);
     chaosMix.prepareOverlay(canvas, mouse, inventory, sceneTime);
     itemMessageBox.prepareTexts(canvas, mouse);
-    tradeWindow.prepareOverlay(canvas, mouse, inventory, clockMs);
+    prepareTradeOverlay(mouse, clockMs);
     // A request box that came while an earlier box of the chain holds the input waits unseen under it.
     if (!boxBefore(ModalBox::Request))
     {

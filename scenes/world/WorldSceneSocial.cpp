@@ -15,6 +15,7 @@
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 
 #include <string>
 #include <string_view>
@@ -65,9 +66,20 @@ SocialContext WorldScene::socialContext()
                          [this](std::uint16_t id) { return displayNameOf(id); }};
 }
 
+bool WorldScene::tradeWindowOpen() const
+{
+    return tradeWindow->window.isOpen;
+}
+
+void WorldScene::tickTradeWindow()
+{
+    tradeWindow->window.tick();
+}
+
 TradeContext WorldScene::tradeContext()
 {
-    return TradeContext{tradeWindow, socialBoxes, inventory, services.session, services.audio, services.gameData};
+    return TradeContext{tradeWindow->window, socialBoxes,    inventory,
+                        services.session,    services.audio, services.gameData};
 }
 
 std::string WorldScene::displayNameOf(std::uint16_t id) const
@@ -300,9 +312,9 @@ void WorldScene::tradeItemMoved(const ItemMoveAnswer& answer)
 
 void WorldScene::afterItemMoveAnswer(const ItemMoveAnswer& answer)
 {
-    if (answer.destination == static_cast<std::uint8_t>(ItemBoxKind::TradeBox) && tradeWindow.isOpen)
+    if (answer.destination == static_cast<std::uint8_t>(ItemBoxKind::TradeBox) && tradeWindow->window.isOpen)
     {
-        tradeWindow.ownBox.put(answer.slot, answer.item);
+        tradeWindow->window.ownBox.put(answer.slot, answer.item);
     }
     returnTakenItem();
     runDeferredTradeEnd();
@@ -332,9 +344,9 @@ void WorldScene::returnTakenItem()
             chaosMix.takeBack(*item);
             break;
         case ItemBoxKind::TradeBox:
-            if (tradeWindow.isOpen)
+            if (tradeWindow->window.isOpen)
             {
-                tradeWindow.ownBox.put(item->sourceSlot, item->bytes);
+                tradeWindow->window.ownBox.put(item->sourceSlot, item->bytes);
             }
             break;
         default:
@@ -345,7 +357,7 @@ void WorldScene::returnTakenItem()
     // An item taken back out of the offer: the partner gets time to see it before anyone accepts.
     if (inventory.takeReturnSource() == ItemBoxKind::TradeBox)
     {
-        tradeWindow.lockAccept();
+        tradeWindow->window.lockAccept();
     }
 }
 
@@ -371,7 +383,7 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
 
     // 3. The trade window.
     TradeWindow::Requests requests;
-    used = tradeWindow.handleMouse(mouse, inventory, services.session, services.audio, requests) || used;
+    used = tradeWindow->window.handleMouse(mouse, inventory, services.session, services.audio, requests) || used;
     TradeContext trade = tradeContext();
     socialFlows->trade.onRequests(requests, trade);
 
@@ -451,7 +463,7 @@ void WorldScene::togglePartyWindow(bool byKey)
 
 void WorldScene::socialWindowKeys(const Input& input)
 {
-    if (tradeWindow.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen)
+    if (tradeWindow->window.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen)
     {
         return;
     }
@@ -487,7 +499,7 @@ void WorldScene::closeSocialWindows()
 void WorldScene::closeLastEntryWindows()
 {
     // A trade and a talk to an NPC end with the connection they ran on; the player reads that the trade ended.
-    if (tradeWindow.isOpen)
+    if (tradeWindow->window.isOpen)
     {
         TradeContext context = tradeContext();
         socialFlows->trade.end(0, context);

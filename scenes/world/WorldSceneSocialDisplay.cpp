@@ -11,6 +11,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 
 namespace zq
 {
@@ -221,8 +222,18 @@ void WorldScene::prepareSocialWindows(const UiMouse& mouse, const FrameInfo& /*f
 void WorldScene::prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame)
 {
     const auto timeMs = static_cast<float>((sceneTime + static_cast<double>(frame.alpha * frame.step)) * 1000.0);
-    tradeWindow.prepare(services.uiCanvas, mouse, guildRegistry, socialFlows->guildMarks, character.name,
-                        inventory.money, inventory, timeMs);
+    tradeWindow->window.prepare(services.uiCanvas, mouse, guildRegistry, socialFlows->guildMarks, character.name,
+                                inventory.money, inventory, timeMs);
+}
+
+void WorldScene::prepareTradeItems(const UiMouse& mouse, float clockMs)
+{
+    tradeWindow->window.prepareItems(services.modelRenderer, services.bodyRenderer, inventory, mouse, clockMs);
+}
+
+void WorldScene::prepareTradeOverlay(const UiMouse& mouse, float clockMs)
+{
+    tradeWindow->window.prepareOverlay(services.uiCanvas, mouse, inventory, clockMs);
 }
 
 std::string WorldScene::mapNameOf(std::int32_t map) const

@@ -48,7 +48,6 @@
 #include "windows/PartyWindow.hpp"
 #include "windows/QuestWindows.hpp"
 #include "windows/SocialBoxes.hpp"
-#include "windows/TradeWindow.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
 #include "world/AmbientEffects.hpp"
@@ -349,7 +348,9 @@ struct WorldSceneState
     // 27. The social block.
     PartyWindow partyWindow;
     GuildWindow guildWindow;
-    TradeWindow tradeWindow;
+    /// The trade window (WorldSceneTradeWindow.hpp).
+    struct TradeWindowState;
+    std::unique_ptr<TradeWindowState> tradeWindow;
     SocialBoxes socialBoxes;
     GuildRegistry guildRegistry;
     /// The guild marks' pictures and the party, guild and trade flows (WorldSceneSocial.hpp).

@@ -417,6 +417,36 @@ TEST_F(CharacterSceneTest, aLostConnectionShowsText402AndItsOkLeadsToANewLoginSc
     EXPECT_NE(dynamic_cast<LoginScene*>(next.get()), nullptr);
 }
 
+// A loss told after Enter, while the panels slide out or once they are out but before the hand-over, keeps the
+// player here with its box: the world would wait for a server that is gone and then blame its silence.
+TEST_F(CharacterSceneTest, aLossToldBeforeTheHandOverCallsTheEnteringOff)
+{
+    for (const bool panelsOut : {false, true})
+    {
+        SCOPED_TRACE(panelsOut ? "the panels out" : "the panels sliding out");
+        build();
+        withList({character(0, "Alpha")});
+        selectSlot(0);
+        press(keys::kReturn);
+        ASSERT_EQ(scene->panelPhase, CharacterScene::kLeaving);
+        if (panelsOut)
+        {
+            settle();
+            ASSERT_TRUE(scene->enterWorld);
+        }
+        push(Kind::ConnectionLost);
+        step();
+        settle();
+        EXPECT_FALSE(scene->enterWorld);
+        EXPECT_EQ(scene->panelPhase, CharacterScene::kButtonsIn);
+        EXPECT_EQ(scene->nextScene(), nullptr);
+        ASSERT_TRUE(scene->messageBox.visible);
+        EXPECT_EQ(scene->messagePurpose, CharacterScene::kConnectionLost);
+        press(keys::kReturn);
+        EXPECT_NE(dynamic_cast<LoginScene*>(scene->nextScene().get()), nullptr);
+    }
+}
+
 TEST_F(CharacterSceneTest, noticesLimitsAndTheLogoutAnswerAreTakenAndOtherEventsIgnored)
 {
     SessionEvent notice(Kind::Notice, 0, "");

@@ -20,6 +20,7 @@
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "ui/MessageBox.hpp"
@@ -487,13 +488,13 @@ TEST(WorldSceneEvents, everyAnswerStillAwaitedIsForgottenAtALossAndAtAnEntry)
         {"a trade's end held back for a move's answer",
          [](WorldScene& s, SceneKit&)
          {
-             s.testState().tradeWindow.open("Tamsin", 10, 0);
+             s.testState().tradeWindow->window.open("Tamsin", 10, 0);
              s.testState().inventory.trading = true;
              s.testState().inventory.waiting = true;
              s.testState().socialFlows->trade.deferredEnd = 1;
          },
          [](const WorldScene& s)
-         { return s.testState().socialFlows->trade.deferredEnd || s.testState().tradeWindow.isOpen; }},
+         { return s.testState().socialFlows->trade.deferredEnd || s.testState().tradeWindow->window.isOpen; }},
     };
     for (const Row& row : rows)
     {
@@ -720,7 +721,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
     const std::vector<Row> rows{
         {"the game menu", [](WorldScene& s) { s.testState().gameMenu.visible = true; }, 0},
         {"the options", [](WorldScene& s) { s.testState().optionsWindow->window.open(); }, 0},
-        {"a trade", [](WorldScene& s) { s.testState().tradeWindow.open("Tamsin", 10, 0); }, 0},
+        {"a trade", [](WorldScene& s) { s.testState().tradeWindow->window.open("Tamsin", 10, 0); }, 0},
         {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
         {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
         {"the archer", [](WorldScene& s) { s.testState().archerWindow->window.state.mode = 1; }, 0},

@@ -10,6 +10,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
@@ -583,13 +584,14 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         case Place::PartnerTradeBox:
         {
             const bool partner = c.place == Place::PartnerTradeBox;
-            scene.testState().tradeWindow.open("Partner", 10, 0);
-            (partner ? scene.testState().tradeWindow.partnerBox : scene.testState().tradeWindow.ownBox).put(0, bytes);
+            scene.testState().tradeWindow->window.open("Partner", 10, 0);
+            (partner ? scene.testState().tradeWindow->window.partnerBox : scene.testState().tradeWindow->window.ownBox)
+                .put(0, bytes);
             at = ItemScene::pointOver(
                 0,
                 [&](const UiMouse& m) -> std::optional<int>
                 {
-                    const auto hover = scene.testState().tradeWindow.hovered(m, scene.testState().inventory);
+                    const auto hover = scene.testState().tradeWindow->window.hovered(m, scene.testState().inventory);
                     return hover && hover->partner == partner ? std::optional<int>(hover->slot) : std::nullopt;
                 });
             break;
@@ -668,7 +670,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         const bool refused = !c.taken && c.place != Place::Nothing;
         EXPECT_EQ(on.chatLines(refusal, ChatKind::System), linesBefore + (refused ? 1 : 0));
 
-        scene.testState().tradeWindow.close(0);
+        scene.testState().tradeWindow->window.close(0);
         scene.testState().chaosMix.close();
         scene.testState().npcWindow.close();
         scene.testState().questWindows.dialog.open = false;
@@ -785,10 +787,10 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
         std::function<std::optional<int>(const UiMouse&)> slotAt;
     };
     const Box boxes[] = {
-        {1, [&] { scene.testState().tradeWindow.open("Partner", 10, 0); },
-         [&] { scene.testState().tradeWindow.close(0); },
-         [&](const ItemBytes& b) { return scene.testState().tradeWindow.ownBox.put(0, b); },
-         [&](const UiMouse& m) { return scene.testState().tradeWindow.ownSlotUnder(m); }},
+        {1, [&] { scene.testState().tradeWindow->window.open("Partner", 10, 0); },
+         [&] { scene.testState().tradeWindow->window.close(0); },
+         [&](const ItemBytes& b) { return scene.testState().tradeWindow->window.ownBox.put(0, b); },
+         [&](const UiMouse& m) { return scene.testState().tradeWindow->window.ownSlotUnder(m); }},
         {3,
          [&]
          {
@@ -825,10 +827,10 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
     // Nothing open, or the box full: the right click is not a quick move.
     scene.testState().inventory.setContents(std::vector<SlotItem>{{12, sword}});
     EXPECT_FALSE(scene.quickMoveToBox(12));
-    scene.testState().tradeWindow.open("Partner", 10, 0);
+    scene.testState().tradeWindow->window.open("Partner", 10, 0);
     for (int slot = 0; slot < 32; ++slot)
     {
-        scene.testState().tradeWindow.ownBox.put(slot, bytesOf(kPotion));
+        scene.testState().tradeWindow->window.ownBox.put(slot, bytesOf(kPotion));
     }
     EXPECT_FALSE(scene.quickMoveToBox(12));
     EXPECT_TRUE(on.moves().empty());
@@ -838,7 +840,7 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
     EXPECT_TRUE(scene.quickMoveFromBox(overTrade));
     EXPECT_EQ(on.chatLines("Text 474", ChatKind::System), 1);
     EXPECT_TRUE(on.moves().empty());
-    scene.testState().tradeWindow.close(0);
+    scene.testState().tradeWindow->window.close(0);
     scene.testState().inventory.setContents(std::vector<SlotItem>{});
     boxes[1].open();
     scene.testState().chaosMix.box.put(0, bytesOf(kPotion));

@@ -13,6 +13,7 @@
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/MonsterEffectsTick.hpp"
@@ -730,7 +731,7 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         {"an NPC's quest dialog", [&] { scene.testState().questWindows.dialog.open = true; },
          [&] { return !scene.testState().questWindows.dialog.open && sent(buildCloseNpcDialog()); }},
         {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.testState().acceptBox.isOpen; }},
-        {"a trade", [&] { scene.testState().tradeWindow.open("Partner", 10, 0); },
+        {"a trade", [&] { scene.testState().tradeWindow->window.open("Partner", 10, 0); },
          [&] { return sent(buildTradeCancel()); }},
     };
     for (const Case& c : cases)
@@ -741,7 +742,7 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         on.input(keys({keys::kEscape}));
         EXPECT_TRUE(c.closed());
         EXPECT_FALSE(scene.testState().gameMenu.visible) << "the Escape went to the window";
-        scene.testState().tradeWindow.isOpen = false; // the server's answer would close it
+        scene.testState().tradeWindow->window.isOpen = false; // the server's answer would close it
         scene.testState().chaosMix.isOpen = false;
         scene.testState().inventory.isOpen = false;
     }

@@ -7,6 +7,7 @@
 #include "net/SocialRequests.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -275,7 +276,7 @@ TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
     SocialEvent open = socialRecord(SocialEventKind::TradeAnswer, 1);
     open.name = "Partner";
     on.social(open);
-    ASSERT_TRUE(scene.testState().tradeWindow.isOpen);
+    ASSERT_TRUE(scene.testState().tradeWindow->window.isOpen);
     EXPECT_TRUE(scene.testState().inventory.isOpen);
 
     struct Case
@@ -290,7 +291,7 @@ TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
           Case{"1000000000", 3'000'000'000u, 1'500'000'000u, 0}, Case{"", 0, 0, 0}})
     {
         scene.testState().inventory.money = c.money;
-        scene.testState().tradeWindow.ownMoney = c.offered;
+        scene.testState().tradeWindow->window.ownMoney = c.offered;
         scene.testState().socialBoxes.push(SocialBox{4, {on.text(422)}});
         typeAndEnter(on, c.typed);
         const Frames sent = on.sent();
@@ -310,22 +311,22 @@ TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
                                 static_cast<std::uint8_t>(amount >> 8), static_cast<std::uint8_t>(amount >> 16),
                                 static_cast<std::uint8_t>(amount >> 24)}))
             << c.typed;
-        EXPECT_EQ(scene.testState().tradeWindow.requestedMoney, amount);
+        EXPECT_EQ(scene.testState().tradeWindow->window.requestedMoney, amount);
         // An offer already made locks accepting for 150 ticks.
-        EXPECT_EQ(scene.testState().tradeWindow.acceptLock, c.offered != 0 ? 150 : 0) << c.typed;
-        scene.testState().tradeWindow.acceptLock = 0;
+        EXPECT_EQ(scene.testState().tradeWindow->window.acceptLock, c.offered != 0 ? 150 : 0) << c.typed;
+        scene.testState().tradeWindow->window.acceptLock = 0;
     }
 
     // The server's answer takes the pending amount as the offer; the lock runs down with the ticks.
     on.social(socialRecord(SocialEventKind::Trade3A, 1));
-    EXPECT_EQ(scene.testState().tradeWindow.ownMoney, scene.testState().tradeWindow.requestedMoney);
-    scene.testState().tradeWindow.lockAccept();
+    EXPECT_EQ(scene.testState().tradeWindow->window.ownMoney, scene.testState().tradeWindow->window.requestedMoney);
+    scene.testState().tradeWindow->window.lockAccept();
     for (int i = 0; i < 25; ++i)
     {
         scene.simulate(1.0f / 75.0f);
     }
-    EXPECT_LT(scene.testState().tradeWindow.acceptLock, 150);
-    EXPECT_GT(scene.testState().tradeWindow.acceptLock, 140);
+    EXPECT_LT(scene.testState().tradeWindow->window.acceptLock, 150);
+    EXPECT_GT(scene.testState().tradeWindow->window.acceptLock, 140);
 }
 
 TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothing)
@@ -342,25 +343,25 @@ TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothin
     put.amount2 =
         static_cast<int>(sword[0] | sword[1] << 8 | sword[2] << 16 | static_cast<std::uint32_t>(sword[3]) << 24);
     on.social(put);
-    ASSERT_NE(scene.testState().tradeWindow.partnerBox.item(2), nullptr);
+    ASSERT_NE(scene.testState().tradeWindow->window.partnerBox.item(2), nullptr);
     on.sounds();
-    const auto slots = scene.testState().tradeWindow.partnerBox.slots;
-    const auto owners = scene.testState().tradeWindow.partnerBox.cellOwner;
-    const auto flagged = scene.testState().tradeWindow.flaggedSlots;
+    const auto slots = scene.testState().tradeWindow->window.partnerBox.slots;
+    const auto owners = scene.testState().tradeWindow->window.partnerBox.cellOwner;
+    const auto flagged = scene.testState().tradeWindow->window.flaggedSlots;
     on.social(socialRecord(SocialEventKind::Trade38, 40));
-    EXPECT_EQ(scene.testState().tradeWindow.partnerBox.slots, slots);
-    EXPECT_EQ(scene.testState().tradeWindow.partnerBox.cellOwner, owners);
-    EXPECT_EQ(scene.testState().tradeWindow.flaggedSlots, flagged);
+    EXPECT_EQ(scene.testState().tradeWindow->window.partnerBox.slots, slots);
+    EXPECT_EQ(scene.testState().tradeWindow->window.partnerBox.cellOwner, owners);
+    EXPECT_EQ(scene.testState().tradeWindow->window.flaggedSlots, flagged);
     EXPECT_TRUE(on.sounds().empty());
     on.social(socialRecord(SocialEventKind::Trade38, 2));
-    EXPECT_EQ(scene.testState().tradeWindow.partnerBox.item(2), nullptr);
+    EXPECT_EQ(scene.testState().tradeWindow->window.partnerBox.item(2), nullptr);
 
     // An item from the bag is on its way into the trade box when the trade ends: the end waits for the answer.
     scene.testState().inventory.hand = HeldItem{sword, 5, ItemBoxKind::Inventory};
     scene.testState().inventory.waiting = true;
     on.social(socialRecord(SocialEventKind::Trade3D, 0));
     on.social(socialRecord(SocialEventKind::Trade3D, 2)); // a second end meanwhile is dropped
-    EXPECT_TRUE(scene.testState().tradeWindow.isOpen);
+    EXPECT_TRUE(scene.testState().tradeWindow->window.isOpen);
     EXPECT_EQ(scene.testState().socialFlows->trade.deferredEnd, 0);
 
     SessionEvent moved(SessionEventKind::ItemMoved, 0, {});
@@ -368,7 +369,7 @@ TEST(WorldSceneSocial, aTradeEndWaitsForThePendingMoveAndAStraySlotChangesNothin
     moved.itemMoved.slot = 4;
     moved.itemMoved.item = sword;
     on.deliver(std::move(moved));
-    EXPECT_FALSE(scene.testState().tradeWindow.isOpen);
+    EXPECT_FALSE(scene.testState().tradeWindow->window.isOpen);
     EXPECT_FALSE(scene.testState().socialFlows->trade.deferredEnd.has_value());
     EXPECT_FALSE(scene.testState().inventory.isOpen);
     EXPECT_FALSE(scene.testState().inventory.trading);
@@ -382,7 +383,7 @@ TEST(WorldSceneSocial, moveAnswersWhileTradingChangeTheOwnOfferAndLockTheAccept)
     SocialEvent open = socialRecord(SocialEventKind::TradeAnswer, 1);
     open.name = "Partner";
     on.social(open);
-    ASSERT_TRUE(scene.testState().tradeWindow.isOpen);
+    ASSERT_TRUE(scene.testState().tradeWindow->window.isOpen);
     const ItemBytes sword = testkit::packItem({0, 0, 0});
     const auto answer = [&](std::uint8_t destination, std::uint8_t slot)
     {
@@ -397,31 +398,31 @@ TEST(WorldSceneSocial, moveAnswersWhileTradingChangeTheOwnOfferAndLockTheAccept)
     scene.testState().inventory.hand = HeldItem{sword, 20, ItemBoxKind::Inventory};
     scene.testState().inventory.waiting = true;
     answer(1, 3);
-    ASSERT_NE(scene.testState().tradeWindow.ownBox.slotBytes(3), nullptr);
-    EXPECT_EQ(*scene.testState().tradeWindow.ownBox.slotBytes(3), sword);
-    EXPECT_EQ(scene.testState().tradeWindow.acceptLock, 150);
+    ASSERT_NE(scene.testState().tradeWindow->window.ownBox.slotBytes(3), nullptr);
+    EXPECT_EQ(*scene.testState().tradeWindow->window.ownBox.slotBytes(3), sword);
+    EXPECT_EQ(scene.testState().tradeWindow->window.acceptLock, 150);
     EXPECT_FALSE(scene.testState().inventory.hand.has_value());
     EXPECT_FALSE(scene.testState().inventory.waiting);
 
     // Taken back out and refused by the server: it returns to the offer, locked again.
-    scene.testState().tradeWindow.acceptLock = 0;
-    scene.testState().tradeWindow.ownBox.take(3);
+    scene.testState().tradeWindow->window.acceptLock = 0;
+    scene.testState().tradeWindow->window.ownBox.take(3);
     scene.testState().inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
     scene.testState().inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
     answer(255, 0);
-    ASSERT_NE(scene.testState().tradeWindow.ownBox.slotBytes(3), nullptr);
-    EXPECT_EQ(scene.testState().tradeWindow.acceptLock, 150);
+    ASSERT_NE(scene.testState().tradeWindow->window.ownBox.slotBytes(3), nullptr);
+    EXPECT_EQ(scene.testState().tradeWindow->window.acceptLock, 150);
     EXPECT_FALSE(scene.testState().inventory.takeItemToReturn().has_value());
 
     // Taken out for good: the offer is smaller, and again the accept waits.
-    scene.testState().tradeWindow.acceptLock = 0;
-    scene.testState().tradeWindow.ownBox.take(3);
+    scene.testState().tradeWindow->window.acceptLock = 0;
+    scene.testState().tradeWindow->window.ownBox.take(3);
     scene.testState().inventory.hand = HeldItem{sword, 3, ItemBoxKind::TradeBox};
     scene.testState().inventory.sendMove(on.kit->session, ItemBoxKind::Inventory, 30);
     answer(0, 30);
-    EXPECT_EQ(scene.testState().tradeWindow.ownBox.slotBytes(3), nullptr);
+    EXPECT_EQ(scene.testState().tradeWindow->window.ownBox.slotBytes(3), nullptr);
     EXPECT_NE(scene.testState().inventory.inventory.item(30), nullptr);
-    EXPECT_EQ(scene.testState().tradeWindow.acceptLock, 150);
+    EXPECT_EQ(scene.testState().tradeWindow->window.acceptLock, 150);
 }
 
 TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAndMark)
@@ -634,7 +635,7 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
     scene.testState().npcWindow.box.put(0, {0, 0, 20, 0});
     scene.testState().inventory.otherWindow = 2;
     scene.testState().inventory.open(on.kit->audio, false);
-    scene.testState().tradeWindow.open("Partner", 80, 0);
+    scene.testState().tradeWindow->window.open("Partner", 80, 0);
     scene.testState().inventory.trading = true;
     scene.testState().questWindows.dialog.open = true;
     scene.testState().socialBoxes.push(SocialBox{2, {"May I join?"}, 0xffffffff});
@@ -657,7 +658,7 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
     EXPECT_EQ(scene.testState().npcWindow.mode(), 0);
     EXPECT_EQ(scene.testState().npcWindow.box.item(0), nullptr);
     EXPECT_EQ(scene.testState().inventory.otherWindow, 0);
-    EXPECT_FALSE(scene.testState().tradeWindow.isOpen);
+    EXPECT_FALSE(scene.testState().tradeWindow->window.isOpen);
     EXPECT_FALSE(scene.testState().inventory.trading);
     EXPECT_FALSE(scene.testState().questWindows.dialog.open);
     EXPECT_FALSE(scene.testState().socialBoxes.isShown());
@@ -698,7 +699,7 @@ TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
 
     // No keys while a trade runs; the interface bar's buttons still work. Opening makes room (closing the NPC-linked
     // windows, with their two sounds); closing by button is silent.
-    scene.testState().tradeWindow.isOpen = true;
+    scene.testState().tradeWindow->window.isOpen = true;
     scene.socialWindowKeys(keysHeld({10, 19}));
     EXPECT_FALSE(scene.testState().guildWindow.open);
     EXPECT_FALSE(scene.testState().partyWindow.open);

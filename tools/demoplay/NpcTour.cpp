@@ -15,6 +15,7 @@
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
 
@@ -1386,7 +1387,7 @@ public:
     std::string trade()
     {
         WorldScene& v = view();
-        TradeWindow& t = v.testState().tradeWindow;
+        TradeWindow& t = v.testState().tradeWindow->window;
         if (mTour.hero().level < kTradeLevel)
         {
             return "the hero is below level " + std::to_string(kTradeLevel) + " and may not trade";
@@ -1438,7 +1439,7 @@ public:
     std::string tradeGuard()
     {
         WorldScene& v = view();
-        TradeWindow& t = v.testState().tradeWindow;
+        TradeWindow& t = v.testState().tradeWindow->window;
         std::string failure = askCompanion("/trade", [&] { return t.isOpen; });
         if (!failure.empty())
         {

@@ -13,6 +13,7 @@
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
+#include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/RoadKit.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -1491,9 +1492,9 @@ void Soak::companion()
     run().type(command);
     run().press(keys::kReturn);
     pass(120);
-    if (v.testState().tradeWindow.isOpen)
+    if (v.testState().tradeWindow->window.isOpen)
     {
-        for (int i = 0, n = 3 + pick(5); i < n && v.testState().tradeWindow.isOpen; ++i)
+        for (int i = 0, n = 3 + pick(5); i < n && v.testState().tradeWindow->window.isOpen; ++i)
         {
             tradePlay();
         }
@@ -1513,7 +1514,7 @@ void Soak::companion()
 void Soak::tradePlay()
 {
     WorldScene& v = *view();
-    TradeWindow& t = v.testState().tradeWindow;
+    TradeWindow& t = v.testState().tradeWindow->window;
     switch (pick(6))
     {
     case 0:
