@@ -2,6 +2,7 @@
 #include "data/GameData.hpp"
 
 #include "core/DataFolder.hpp"
+#include "data/TextIds.hpp"
 #include "platform/Log.hpp"
 
 #include <bitset>
@@ -282,6 +283,35 @@ int languageIndex(std::string_view code)
         return 2;
     }
     return 0;
+}
+
+std::string mapName(const GameData& data, int map)
+{
+    for (const MapInfo& info : data.clientInfo.maps)
+    {
+        // The client information's names were made UTF-8 when it was read.
+        if (static_cast<int>(info.mapNumber) == map && !info.name.empty())
+        {
+            return info.name;
+        }
+    }
+    if (map < 0)
+    {
+        return {};
+    }
+    if (map <= 9)
+    {
+        return data.text(kTextFirstMapName + map);
+    }
+    if (map == 10)
+    {
+        return data.text(kTextMap10Name);
+    }
+    if (map <= 16)
+    {
+        return data.text(kTextMaps11To16Name);
+    }
+    return data.text(map + kTextLaterMapNameOffset);
 }
 
 } // namespace zq

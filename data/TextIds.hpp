@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace zq
 {
+
+class GameData;
 
 /// The chat line of a lost connection.
 inline constexpr int kTextConnectionLost = 3;
@@ -26,6 +29,9 @@ inline constexpr int kTextFirstMapName = 30;
 inline constexpr int kTextMap10Name = 55;
 inline constexpr int kTextMaps11To16Name = 56;
 inline constexpr int kTextLaterMapNameOffset = 40;
+/// The name of a map: its name in the client information's map list, else its game text as above; empty for a
+/// negative number, which names no map.
+std::string mapName(const GameData& data, int map);
 
 /// The attack speed line (an item's sixth stat, item 435's first value, the character window's agility section).
 inline constexpr int kTextAttackSpeed = 64;

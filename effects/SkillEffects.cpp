@@ -220,7 +220,7 @@ void SkillEffects::spawnDebris(const CharacterEffectEntry& entry, SkillEffectWor
     const Vec3 p = entry.position;
     switch (entry.kind)
     {
-    case 0:
+    case DebrisKind::Blood:
         for (const Vec3& point : {entry.firstPoint, entry.secondPoint})
         {
             SkillEffectPieceRequest request;
@@ -231,12 +231,12 @@ void SkillEffects::spawnDebris(const CharacterEffectEntry& entry, SkillEffectWor
             addStain(request, engine);
         }
         break;
-    case 1:
+    case DebrisKind::Bones:
         spawnModelShard("Skill/Bone01.bmd", Vec3{p.x, p.y, p.z + 150.0f}, angles, entry.colour, engine);
         for (int i = 0; i < 10; ++i)
             spawnModelShard("Skill/Bone02.bmd", Vec3{p.x, p.y, p.z + 100.0f}, angles, entry.colour, engine);
         break;
-    case 2:
+    case DebrisKind::Stones:
         for (int i = 0; i < 16; ++i)
         {
             const float x = p.x + static_cast<float>(drawMasked(engine, 127) - 64);
@@ -246,11 +246,9 @@ void SkillEffects::spawnDebris(const CharacterEffectEntry& entry, SkillEffectWor
                             entry.colour, engine);
         }
         break;
-    case 3:
+    case DebrisKind::Ice:
         for (int i = 0; i < 10; ++i)
             spawnShard(p, angles, entry.colour, ShardBouncing, engine, true);
-        break;
-    default:
         break;
     }
 }

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 2:
         {
             zq::CharacterEffectEntry entry;
-            entry.kind = static_cast<std::int32_t>(in.byte() % 6) - 1;
+            entry.kind = static_cast<zq::DebrisKind>(in.byte() % 4);
             entry.position = in.point();
             entry.heading = in.signedFloat(360.0f);
             entry.firstPoint = in.point();

@@ -64,31 +64,6 @@ float aspectOf(const UiCanvas& canvas)
     return canvas.scaleX / canvas.scaleY;
 }
 
-// The name shown after "Gate to " for a map number: the map table's name, else the game text of the map.
-std::string mapName(const GameData& gameData, int n)
-{
-    for (const MapInfo& info : gameData.clientInfo.maps)
-    {
-        if (static_cast<int>(info.mapNumber) == n && !info.name.empty())
-        {
-            return info.name;
-        }
-    }
-    if (n < 10)
-    {
-        return gameData.text(kTextFirstMapName + n);
-    }
-    if (n == 10)
-    {
-        return gameData.text(kTextMap10Name);
-    }
-    if (n <= 16)
-    {
-        return gameData.text(kTextMaps11To16Name);
-    }
-    return gameData.text(kTextLaterMapNameOffset + n);
-}
-
 int stepAlpha(int alpha)
 {
     return alpha >= 10 ? 3 : alpha + 1;

@@ -174,7 +174,7 @@ void OptionsWindow::open()
 std::vector<Row> OptionsWindow::rows(const Settings& settings, const bool* sceneSwitches, float refreshRate) const
 {
     std::vector<Row> out;
-    const auto add = [&out](int kind, int textId, std::string label = {}, int value = 0)
+    const auto add = [&out](Row::Kind kind, int textId, std::string label = {}, int value = 0)
     {
         Row row;
         row.kind = kind;
@@ -186,83 +186,83 @@ std::vector<Row> OptionsWindow::rows(const Settings& settings, const bool* scene
         return &out.back();
     };
     const auto addSwitch = [&](int textId, int value)
-    { add(Row::kSwitch, textId, std::string(": ") + onOff(switchValue(settings, sceneSwitches, value)), value); };
+    { add(Row::Kind::Switch, textId, std::string(": ") + onOff(switchValue(settings, sceneSwitches, value)), value); };
 
     switch (page)
     {
     case 0:
-        add(Row::kTitle, kMenuOptions); // the menu item that opens it
-        add(Row::kLink, 919, {}, 1);
-        add(Row::kLink, 926, {}, 2);
-        add(Row::kLink, 920, {}, 3);
-        add(Row::kLink, 921, {}, 4);
-        add(Row::kClose, 388);
+        add(Row::Kind::Title, kMenuOptions); // the menu item that opens it
+        add(Row::Kind::Link, 919, {}, 1);
+        add(Row::Kind::Link, 926, {}, 2);
+        add(Row::Kind::Link, 920, {}, 3);
+        add(Row::Kind::Link, 921, {}, 4);
+        add(Row::Kind::Close, 388);
         break;
     case 1:
     {
-        add(Row::kTitle, 919);
+        add(Row::Kind::Title, 919);
         const int language = languageIndex(settings.language);
-        Row* stepper = add(Row::kLanguage, -1, std::string(kLanguageNames[static_cast<std::size_t>(language)]));
+        Row* stepper = add(Row::Kind::Language, -1, std::string(kLanguageNames[static_cast<std::size_t>(language)]));
         stepper->canDecrease = language > 0;
         stepper->canIncrease = language < 2;
         addSwitch(936, 0);
         addSwitch(386, 1);
         addSwitch(387, 2);
-        add(Row::kVolume, 922, {}, 0);
-        add(Row::kVolume, 923, {}, 1);
-        add(Row::kMusic, -1);
-        add(Row::kBack, 925);
+        add(Row::Kind::Volume, 922, {}, 0);
+        add(Row::Kind::Volume, 923, {}, 1);
+        add(Row::Kind::Music, -1);
+        add(Row::Kind::Back, 925);
         break;
     }
     case 2:
-        add(Row::kTitle, 926);
+        add(Row::Kind::Title, 926);
         for (int i = 0; i < 9; ++i)
         {
             addSwitch(927 + i, 10 + i);
         }
-        add(Row::kBack, 925);
+        add(Row::Kind::Back, 925);
         break;
     case 3:
     {
-        add(Row::kTitle, 920);
-        add(Row::kFullScreen, -1, settings.window.fullscreen ? "FullScreen" : "Windowed");
+        add(Row::Kind::Title, 920);
+        add(Row::Kind::FullScreen, -1, settings.window.fullscreen ? "FullScreen" : "Windowed");
         if (!settings.window.fullscreen)
         {
-            add(Row::kBorderless, -1, std::string("Borderless: ") + onOff(settings.window.borderless));
+            add(Row::Kind::Borderless, -1, std::string("Borderless: ") + onOff(settings.window.borderless));
         }
-        add(Row::kVSync, -1, std::string("VSync: ") + onOff(settings.vsync));
+        add(Row::Kind::VSync, -1, std::string("VSync: ") + onOff(settings.vsync));
         const FrameRateChoices choices = frameRateChoices(settings, refreshRate);
         std::string choice = choices.index == 0
                                  ? std::string(settings.vsync ? "Auto" : "Unlimited")
                                  : std::to_string(choices.rates[static_cast<std::size_t>(choices.index - 1)]) + " Hz";
-        Row* rate = add(Row::kFrameRate, -1, "Frame rate: " + choice, choices.index);
+        Row* rate = add(Row::Kind::FrameRate, -1, "Frame rate: " + choice, choices.index);
         rate->canDecrease = choices.index > 0;
         rate->canIncrease = choices.index < static_cast<int>(choices.rates.size());
         for (std::size_t i = 0; i < kResolutions.size(); ++i)
         {
             const Resolution& r = kResolutions[i];
-            Row* row = add(Row::kResolution, -1, std::to_string(r.width) + " x " + std::to_string(r.height),
+            Row* row = add(Row::Kind::Resolution, -1, std::to_string(r.width) + " x " + std::to_string(r.height),
                            static_cast<int>(i));
             row->selected = r.width == settings.window.width && r.height == settings.window.height;
         }
-        add(Row::kBack, 925);
+        add(Row::Kind::Back, 925);
         break;
     }
     default:
     {
-        add(Row::kTitle, 921);
+        add(Row::Kind::Title, 921);
         const auto found = std::find(fontFamilies.begin(), fontFamilies.end(), settings.fontName);
         const int index = found == fontFamilies.end() ? -1 : static_cast<int>(found - fontFamilies.begin());
-        Row* family = add(Row::kFontFamily, -1, settings.fontName, index);
+        Row* family = add(Row::Kind::FontFamily, -1, settings.fontName, index);
         family->canDecrease = index > 0;
         family->canIncrease = index >= 0 && index + 1 < static_cast<int>(fontFamilies.size());
-        add(Row::kBold, -1, std::string("Bold: ") + onOff(settings.fontBold));
-        add(Row::kItalic, -1, std::string("Italic: ") + onOff(settings.fontItalic));
-        Row* size = add(Row::kFontSize, -1, std::to_string(settings.fontHeight));
+        add(Row::Kind::Bold, -1, std::string("Bold: ") + onOff(settings.fontBold));
+        add(Row::Kind::Italic, -1, std::string("Italic: ") + onOff(settings.fontItalic));
+        Row* size = add(Row::Kind::FontSize, -1, std::to_string(settings.fontHeight));
         size->canDecrease = settings.fontHeight > kMinFontHeight;
         size->canIncrease = settings.fontHeight < kMaxFontHeight;
-        add(Row::kResetFont, 924);
-        add(Row::kBack, 925);
+        add(Row::Kind::ResetFont, 924);
+        add(Row::Kind::Back, 925);
         break;
     }
     }
@@ -281,14 +281,14 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
         const std::string text = rowText(gameData, row);
         switch (row.kind)
         {
-        case Row::kTitle:
+        case Row::Kind::Title:
             drawButtonArt(canvas, button, kLeft, row.y, kWidth, kTitleColor, 0);
             drawRowLabel(canvas, text, kLeft, row.y, kWidth, kTitleColor);
             break;
-        case Row::kLanguage:
-        case Row::kFrameRate:
-        case Row::kFontFamily:
-        case Row::kFontSize:
+        case Row::Kind::Language:
+        case Row::Kind::FrameRate:
+        case Row::Kind::FontFamily:
+        case Row::Kind::FontSize:
         {
             drawButtonArt(canvas, button, kLeft, row.y, kWidth, kWhite, 0);
             drawRowLabel(canvas, text, kLeft, row.y, kWidth, kWhite);
@@ -317,7 +317,7 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
             }
             break;
         }
-        case Row::kVolume:
+        case Row::Kind::Volume:
         {
             drawOptionsButton(canvas, mouse, button, kLeft, row.y, kWidth);
             drawRowLabel(canvas, text + ":", kLeft, row.y, 40.0f, kWhite);
@@ -332,7 +332,7 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
             }
             break;
         }
-        case Row::kMusic:
+        case Row::Kind::Music:
             drawOptionsButton(canvas, mouse, button, 290.0f, row.y, 60.0f);
             if (audio.musicEnabled())
             {
@@ -345,7 +345,7 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
                 canvas.drawQuad(nullptr, corners, {}, 0xff00ff00, 1, false);
             }
             break;
-        case Row::kResolution:
+        case Row::Kind::Resolution:
             if (row.selected)
             {
                 drawButtonArt(canvas, button, kLeft, row.y, kWidth, kSelectedColor, 0);
@@ -356,7 +356,16 @@ void OptionsWindow::draw(UiCanvas& canvas, const UiMouse& mouse, const GameData&
             }
             drawRowLabel(canvas, text, kLeft, row.y, kWidth, kWhite);
             break;
-        default:
+        case Row::Kind::Link:
+        case Row::Kind::Close:
+        case Row::Kind::Back:
+        case Row::Kind::Switch:
+        case Row::Kind::FullScreen:
+        case Row::Kind::Borderless:
+        case Row::Kind::VSync:
+        case Row::Kind::Bold:
+        case Row::Kind::Italic:
+        case Row::Kind::ResetFont:
             drawOptionsButton(canvas, mouse, button, kLeft, row.y, kWidth);
             drawRowLabel(canvas, text, kLeft, row.y, kWidth, kWhite);
             break;
@@ -385,7 +394,7 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
         const bool hit = mouse.inside(kLeft, row.y, kWidth, kHeight);
         switch (row.kind)
         {
-        case Row::kLink:
+        case Row::Kind::Link:
             if (hit)
             {
                 act();
@@ -400,24 +409,24 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
                 }
             }
             break;
-        case Row::kClose:
+        case Row::Kind::Close:
             if (hit)
             {
                 act();
                 visible = false;
             }
             break;
-        case Row::kBack:
+        case Row::Kind::Back:
             if (hit)
             {
                 act();
                 page = 0;
             }
             break;
-        case Row::kLanguage:
-        case Row::kFrameRate:
-        case Row::kFontFamily:
-        case Row::kFontSize:
+        case Row::Kind::Language:
+        case Row::Kind::FrameRate:
+        case Row::Kind::FontFamily:
+        case Row::Kind::FontSize:
         {
             const int step = stepOf(row, mouse);
             if (step == 0)
@@ -425,18 +434,18 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
                 break;
             }
             act();
-            if (row.kind == Row::kLanguage)
+            if (row.kind == Row::Kind::Language)
             {
                 const int index = std::clamp(languageIndex(settings.language) + step, 0, 2);
                 settings.language = std::string(kLanguageCodes[static_cast<std::size_t>(index)]);
             }
-            else if (row.kind == Row::kFrameRate)
+            else if (row.kind == Row::Kind::FrameRate)
             {
                 const FrameRateChoices choices = frameRateChoices(settings, refreshRate);
                 const int index = std::clamp(row.value + step, 0, static_cast<int>(choices.rates.size()));
                 settings.frameRate = index == 0 ? 0 : choices.rates[static_cast<std::size_t>(index - 1)];
             }
-            else if (row.kind == Row::kFontFamily)
+            else if (row.kind == Row::Kind::FontFamily)
             {
                 const int index = row.value + step;
                 if (index >= 0 && index < static_cast<int>(fontFamilies.size()))
@@ -450,7 +459,7 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
             }
             break;
         }
-        case Row::kSwitch:
+        case Row::Kind::Switch:
             if (hit)
             {
                 act();
@@ -469,7 +478,7 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
                 }
             }
             break;
-        case Row::kVolume:
+        case Row::Kind::Volume:
         {
             const int zone = volumeZone(mouse, row.y);
             if (zone >= 0)
@@ -479,14 +488,14 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
             }
             break;
         }
-        case Row::kMusic:
+        case Row::Kind::Music:
             if (mouse.inside(290.0f, row.y, 60.0f, kHeight))
             {
                 act();
                 audio.setMusicEnabled(!audio.musicEnabled());
             }
             break;
-        case Row::kResolution:
+        case Row::Kind::Resolution:
             if (hit)
             {
                 mouse.clicked = false;
@@ -499,21 +508,21 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
                 }
             }
             break;
-        case Row::kFullScreen:
-        case Row::kBorderless:
-        case Row::kBold:
-        case Row::kItalic:
+        case Row::Kind::FullScreen:
+        case Row::Kind::Borderless:
+        case Row::Kind::Bold:
+        case Row::Kind::Italic:
             if (hit)
             {
                 act();
-                bool& flag = row.kind == Row::kFullScreen   ? settings.window.fullscreen
-                             : row.kind == Row::kBorderless ? settings.window.borderless
-                             : row.kind == Row::kBold       ? settings.fontBold
-                                                            : settings.fontItalic;
+                bool& flag = row.kind == Row::Kind::FullScreen   ? settings.window.fullscreen
+                             : row.kind == Row::Kind::Borderless ? settings.window.borderless
+                             : row.kind == Row::Kind::Bold       ? settings.fontBold
+                                                                 : settings.fontItalic;
                 flag = !flag;
             }
             break;
-        case Row::kVSync:
+        case Row::Kind::VSync:
             if (hit)
             {
                 act();
@@ -521,7 +530,7 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
                 settings.frameRate = 0;
             }
             break;
-        case Row::kResetFont:
+        case Row::Kind::ResetFont:
             if (hit)
             {
                 act();
@@ -534,7 +543,7 @@ void OptionsWindow::handleClick(UiMouse& mouse, Settings& settings, Audio& audio
                 }
             }
             break;
-        default:
+        case Row::Kind::Title:
             break;
         }
     }

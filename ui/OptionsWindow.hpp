@@ -1,6 +1,7 @@
 // The in-game settings panel: a column of buttons in five pages that edits the settings record in place.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,29 +25,29 @@ class OptionsWindow
 public:
     struct Row
     {
-        enum Kind : int
+        enum class Kind : std::int32_t
         {
-            kTitle = 0,
-            kLink = 1,
-            kClose = 2,
-            kBack = 3,
-            kLanguage = 4,
-            kSwitch = 5,
-            kVolume = 6,
-            kMusic = 7,
-            kFullScreen = 8,
-            kBorderless = 9,
-            kVSync = 10,
-            kFrameRate = 11,
-            kResolution = 12,
-            kFontFamily = 13,
-            kBold = 14,
-            kItalic = 15,
-            kFontSize = 16,
-            kResetFont = 17,
+            Title = 0,
+            Link = 1,
+            Close = 2,
+            Back = 3,
+            Language = 4,
+            Switch = 5,
+            Volume = 6,
+            Music = 7,
+            FullScreen = 8,
+            Borderless = 9,
+            VSync = 10,
+            FrameRate = 11,
+            Resolution = 12,
+            FontFamily = 13,
+            Bold = 14,
+            Italic = 15,
+            FontSize = 16,
+            ResetFont = 17,
         };
 
-        int kind = kTitle;
+        Kind kind = Kind::Title;
         float y = 0.0f;
         int textId = -1;   ///< game text of the label; -1: `label` alone
         std::string label; ///< the label, or what follows the game text (a switch's ": On")

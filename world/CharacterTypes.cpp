@@ -465,14 +465,14 @@ float wrapAngle(float angle)
     return wrapDegrees(angle);
 }
 
-std::optional<int> monsterEffectKind(const CharacterModelInfo& model)
+std::optional<DebrisKind> monsterEffectKind(const CharacterModelInfo& model)
 {
     const int kind = modelKindOf(model);
     if (model.kind != 0 || monsterBone(kind) < 0 || kind == 7 || kind == 14 || kind == 18)
     {
         return std::nullopt;
     }
-    return kind == 15 ? 3 : 0;
+    return kind == 15 ? DebrisKind::Ice : DebrisKind::Blood;
 }
 
 } // namespace zq

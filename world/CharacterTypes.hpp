@@ -17,6 +17,7 @@
 #include "data/EquipmentLook.hpp"
 #include "world/ParticleRequest.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <span>
@@ -65,9 +66,18 @@ bool slidesOnMove(int modelKind);
 float slideFactor(int modelKind);
 bool playsHitSound(int modelKind);
 bool sparksOnHit(int modelKind);
-/// The death burst of a monster model: 3 or 0, none for other categories, kinds without a head bone and
+/// What a dying character leaves behind (CharacterEffectEntry::kind).
+enum class DebrisKind : std::int32_t
+{
+    Blood = 0, ///< two ground stains
+    Bones = 1,
+    Stones = 2,
+    Ice = 3, ///< ice splinters; the body fades at once
+};
+
+/// The death burst of a monster model: Ice or Blood, none for other categories, kinds without a head bone and
 /// kinds 7, 14 and 18.
-std::optional<int> monsterEffectKind(const CharacterModelInfo& model);
+std::optional<DebrisKind> monsterEffectKind(const CharacterModelInfo& model);
 
 // >> Rules by type
 

@@ -424,7 +424,12 @@ void WorldCharacters::startDeathEffect(WorldCharacter& character)
     const CharacterMovement& movement = character.movement;
     if (const int dust = dustDeathKind(category, kind); dust != 0)
     {
-        deathEffects.push({dust == 1 ? 1 : 2, {movement.x, movement.y, movement.z}, movement.heading, colour, {}, {}});
+        deathEffects.push({dust == 1 ? DebrisKind::Bones : DebrisKind::Stones,
+                           {movement.x, movement.y, movement.z},
+                           movement.heading,
+                           colour,
+                           {},
+                           {}});
         sounds.push("Sound/mBone2.wav");
         if (category == 0)
         {
@@ -461,7 +466,7 @@ void WorldCharacters::startDeathEffect(WorldCharacter& character)
 void WorldCharacters::emitDeathBurst(WorldCharacter& character, const Skeleton& skeleton)
 {
     character.deathEffectDone = true;
-    const std::optional<int> kind = monsterEffectKind(character.modelInfo);
+    const std::optional<DebrisKind> kind = monsterEffectKind(character.modelInfo);
     if (!kind)
     {
         return;
@@ -471,7 +476,7 @@ void WorldCharacters::emitDeathBurst(WorldCharacter& character, const Skeleton& 
     entry.position = drawOrigin(character);
     entry.heading = character.movement.heading;
     entry.colour = kindEffectVector(character.modelInfo.effectKind, character.statusLevel);
-    if (*kind == 3)
+    if (*kind == DebrisKind::Ice)
     {
         character.fade = 2.0f;
     }

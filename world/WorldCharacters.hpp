@@ -7,6 +7,7 @@
 #include "graphics/AnimationState.hpp"
 #include "graphics/Sprite.hpp"
 #include "world/CharacterMovement.hpp"
+#include "world/CharacterTypes.hpp"
 #include "world/FallMotion.hpp"
 #include "world/Hero.hpp"
 #include "world/MonsterCloth.hpp"
@@ -88,7 +89,7 @@ struct HeldWeapons
 /// A death effect the owning scene turns into debris or a burst.
 struct CharacterEffectEntry
 {
-    std::int32_t kind = 0;
+    DebrisKind kind = DebrisKind::Blood;
     Vec3 position;
     float heading = 0.0f;
     Vec3 colour;

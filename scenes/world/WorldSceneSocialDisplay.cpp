@@ -238,32 +238,7 @@ void WorldScene::prepareTradeOverlay(const UiMouse& mouse, float clockMs)
 
 std::string WorldScene::mapNameOf(std::int32_t map) const
 {
-    const GameData& data = services.gameData;
-    for (const MapInfo& info : data.clientInfo.maps)
-    {
-        // The client information's names were made UTF-8 when it was read.
-        if (static_cast<std::int32_t>(info.mapNumber) == map && !info.name.empty())
-        {
-            return info.name;
-        }
-    }
-    if (map < 0)
-    {
-        return {};
-    }
-    if (map <= 9)
-    {
-        return data.text(kTextFirstMapName + map);
-    }
-    if (map == 10)
-    {
-        return data.text(kTextMap10Name);
-    }
-    if (map <= 16)
-    {
-        return data.text(kTextMaps11To16Name);
-    }
-    return data.text(map + kTextLaterMapNameOffset);
+    return mapName(services.gameData, map);
 }
 
 } // namespace zq

@@ -4,6 +4,7 @@
 
 #include "core/DataFolder.hpp"
 #include "data/GameTables.hpp"
+#include "data/TextIds.hpp"
 #include "tests/support/LogCapture.hpp"
 #include "tests/support/TestFolders.hpp"
 #include "tools/demodata/DemoGameData.hpp"
@@ -430,6 +431,30 @@ TEST(MissingTextTest, everyLookupReportsAnEmptyOrOutsideIdOnce)
               (std::vector<std::string>{
                   "Game text 987 is missing from the text table", "Game text 988 is missing from the text table",
                   "Game text 989 is missing from the text table", "Game text 123457 is missing from the text table"}));
+}
+
+TEST(MapNameTest, theMapListElseTheGameTextAndNothingForANegativeNumber)
+{
+    zq::GameData data;
+    for (int i = 0; i < 100; ++i)
+    {
+        data.texts.push_back("text " + std::to_string(i));
+    }
+    zq::MapInfo listed;
+    listed.mapNumber = 12;
+    listed.name = "Isle of Rain";
+    data.clientInfo.maps.push_back(listed);
+    struct Case
+    {
+        int map;
+        const char* name;
+    };
+    const Case cases[] = {{0, "text 30"},  {9, "text 39"},  {10, "text 55"}, {11, "text 56"}, {12, "Isle of Rain"},
+                          {16, "text 56"}, {17, "text 57"}, {-1, ""},        {-30, ""}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(zq::mapName(data, c.map), c.name) << c.map;
+    }
 }
 
 } // namespace

@@ -301,7 +301,7 @@ TEST(SkillDebris, PiecesByKind)
 {
     FakeEffectWorld fake;
     for (const auto& [kind, count] :
-         {std::pair{1, 11}, std::pair{2, 16}, std::pair{3, 10}, std::pair{4, 0}, std::pair{-1, 0}})
+         {std::pair{DebrisKind::Bones, 11}, std::pair{DebrisKind::Stones, 16}, std::pair{DebrisKind::Ice, 10}})
     {
         SkillEffects fx;
         CharacterEffectEntry entry;
@@ -309,12 +309,12 @@ TEST(SkillDebris, PiecesByKind)
         entry.position = Vec3{1000, 1000, 0};
         SkillEffectWorld world = fake.record();
         fx.spawnDebris(entry, world);
-        EXPECT_EQ(fx.pending.size(), static_cast<std::size_t>(count)) << kind;
+        EXPECT_EQ(fx.pending.size(), static_cast<std::size_t>(count)) << static_cast<int>(kind);
         for (const SkillEffect& e : fx.pending)
         {
             EXPECT_EQ(e.kind, SkillEffectKind::Shard);
-            EXPECT_EQ(e.noTrail, kind != 3);
-            EXPECT_EQ(e.ice, kind == 3);
+            EXPECT_EQ(e.noTrail, kind != DebrisKind::Ice);
+            EXPECT_EQ(e.ice, kind == DebrisKind::Ice);
         }
         EXPECT_TRUE(fx.stains.empty());
     }
@@ -349,7 +349,7 @@ TEST(SkillStains, AtTheCapARequestOnlyMakesRoom)
     FakeEffectWorld fake;
     SkillEffects blood = fullOfStains(engine);
     CharacterEffectEntry entry;
-    entry.kind = 0;
+    entry.kind = DebrisKind::Blood;
     entry.firstPoint = Vec3{700, 0, 0};
     entry.secondPoint = Vec3{800, 0, 0};
     SkillEffectWorld world = fake.record();

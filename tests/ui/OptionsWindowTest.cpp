@@ -57,7 +57,7 @@ protected:
         return mouse.clicked;
     }
 
-    Row rowOf(int kind, float refresh = 60.0f) const
+    Row rowOf(Row::Kind kind, float refresh = 60.0f) const
     {
         for (const Row& row : window.rows(settings, switches, refresh))
         {
@@ -66,7 +66,7 @@ protected:
                 return row;
             }
         }
-        ADD_FAILURE() << "no row of kind " << kind;
+        ADD_FAILURE() << "no row of kind " << static_cast<int>(kind);
         return {};
     }
 
@@ -132,12 +132,12 @@ TEST_F(OptionsWindowTest, vsyncSwitchResetsTheFrameRate)
     click(300, rowY(2) + 5); // VSync row
     EXPECT_TRUE(settings.vsync);
     EXPECT_EQ(settings.frameRate, 0);
-    EXPECT_EQ(rowOf(Row::kFrameRate, 144.0f).label, "Frame rate: Auto");
+    EXPECT_EQ(rowOf(Row::Kind::FrameRate, 144.0f).label, "Frame rate: Auto");
     settings.frameRate = 60;
     click(300, rowY(2) + 5);
     EXPECT_FALSE(settings.vsync);
     EXPECT_EQ(settings.frameRate, 0);
-    EXPECT_EQ(rowOf(Row::kFrameRate).label, "Frame rate: Unlimited");
+    EXPECT_EQ(rowOf(Row::Kind::FrameRate).label, "Frame rate: Unlimited");
 }
 
 TEST_F(OptionsWindowTest, frameRateChoicesFollowTheSyncState)
@@ -151,9 +151,9 @@ TEST_F(OptionsWindowTest, frameRateChoicesFollowTheSyncState)
                                       {240, "Frame rate: 240 Hz"}})
     {
         settings.frameRate = rate;
-        EXPECT_EQ(rowOf(Row::kFrameRate).label, shown) << rate;
+        EXPECT_EQ(rowOf(Row::Kind::FrameRate).label, shown) << rate;
     }
-    EXPECT_FALSE(rowOf(Row::kFrameRate).canIncrease);
+    EXPECT_FALSE(rowOf(Row::Kind::FrameRate).canIncrease);
     settings.frameRate = 100;
     click(370, rowY(3) + 11); // right arrow
     EXPECT_EQ(settings.frameRate, 120);
@@ -169,15 +169,15 @@ TEST_F(OptionsWindowTest, frameRateChoicesFollowTheSyncState)
     std::vector<std::string> seen;
     for (int i = 0; i < 3; ++i)
     {
-        seen.push_back(rowOf(Row::kFrameRate, 144.0f).label);
+        seen.push_back(rowOf(Row::Kind::FrameRate, 144.0f).label);
         click(370, rowY(3) + 11, 144.0f);
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"Frame rate: Auto", "Frame rate: 72 Hz", "Frame rate: 48 Hz"}));
     EXPECT_EQ(settings.frameRate, 48);
-    EXPECT_FALSE(rowOf(Row::kFrameRate, 144.0f).canIncrease);
+    EXPECT_FALSE(rowOf(Row::Kind::FrameRate, 144.0f).canIncrease);
 
     settings.frameRate = 0;
-    const Row at60 = rowOf(Row::kFrameRate, 60.0f);
+    const Row at60 = rowOf(Row::Kind::FrameRate, 60.0f);
     EXPECT_EQ(at60.label, "Frame rate: Auto");
     EXPECT_FALSE(at60.canDecrease);
     EXPECT_FALSE(at60.canIncrease);
@@ -222,7 +222,7 @@ TEST_F(OptionsWindowTest, switchesFlipTheSceneAndAntilagSettings)
     window.page = 1;
     click(300, rowY(3) + 3);
     EXPECT_TRUE(switches[1]);
-    EXPECT_EQ(rowOf(Row::kSwitch).label, ": Off");
+    EXPECT_EQ(rowOf(Row::Kind::Switch).label, ": Off");
 
     window.page = 2;
     const std::array<int, 9> antilagIndex{1, 2, 3, 4, 5, 6, 0, 8, 7};
@@ -252,7 +252,7 @@ TEST_F(OptionsWindowTest, fontPageFillsTheFamiliesOnceAndResets)
     click(300, rowY(4) + 3);
     ASSERT_EQ(window.page, 4);
     EXPECT_EQ(window.fontFamilies, (std::vector<std::string>{"Verdana", "Arial", "Courier"}));
-    const Row family = rowOf(Row::kFontFamily);
+    const Row family = rowOf(Row::Kind::FontFamily);
     EXPECT_EQ(family.value, 0);
     EXPECT_FALSE(family.canDecrease);
     EXPECT_TRUE(family.canIncrease);
@@ -261,7 +261,7 @@ TEST_F(OptionsWindowTest, fontPageFillsTheFamiliesOnceAndResets)
 
     click(370, rowY(4) + 3);
     EXPECT_EQ(settings.fontHeight, 25);
-    EXPECT_FALSE(rowOf(Row::kFontSize).canIncrease);
+    EXPECT_FALSE(rowOf(Row::Kind::FontSize).canIncrease);
     click(370, rowY(4) + 3);
     EXPECT_EQ(settings.fontHeight, 25);
 
@@ -280,7 +280,7 @@ TEST_F(OptionsWindowTest, unknownLanguageShowsEnglishAndSteps)
 {
     window.page = 1;
     settings.language = "Deu";
-    Row language = rowOf(Row::kLanguage);
+    Row language = rowOf(Row::Kind::Language);
     EXPECT_EQ(language.label, "English");
     EXPECT_FALSE(language.canDecrease);
     click(265, rowY(1) + 3);
@@ -289,7 +289,7 @@ TEST_F(OptionsWindowTest, unknownLanguageShowsEnglishAndSteps)
     EXPECT_EQ(settings.language, "Spn");
     click(370, rowY(1) + 3);
     EXPECT_EQ(settings.language, "Por");
-    EXPECT_FALSE(rowOf(Row::kLanguage).canIncrease);
+    EXPECT_FALSE(rowOf(Row::Kind::Language).canIncrease);
 }
 
 TEST_F(OptionsWindowTest, theSelectedResolutionTakesTheClickSilently)
@@ -382,7 +382,7 @@ TEST_F(OptionsWindowTest, theDemoLabelsStayInsideTheirButtons)
             std::vector<float> volumeRows;
             for (const Row& row : window.rows(settings, switches, 60.0f))
             {
-                if (row.kind == Row::kVolume)
+                if (row.kind == Row::Kind::Volume)
                 {
                     volumeRows.push_back(row.y);
                 }

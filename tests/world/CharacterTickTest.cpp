@@ -295,7 +295,7 @@ TEST_F(CharacterTickTest, DustDeathsVanishWithDebris)
     characters.startDeath(1, true, nullptr);
     const std::vector<CharacterEffectEntry> debris = characters.deathEffects.take();
     ASSERT_EQ(debris.size(), 1U);
-    EXPECT_EQ(debris[0].kind, 1);
+    EXPECT_EQ(debris[0].kind, DebrisKind::Bones);
     EXPECT_TRUE(contains(characters.sounds.take(), "Sound/mBone2.wav"));
     ticks(1);
     EXPECT_EQ(characters.find(1), nullptr);
@@ -307,10 +307,10 @@ TEST_F(CharacterTickTest, TheEndOfTheDieActionBurstsOnce)
     {
         int type;
         int kind;
-        std::optional<int> burst;
+        std::optional<DebrisKind> burst;
     };
-    // 15 bursts as kind 3 and is gone, 0 leaves two points at its head bone, 7 has no burst.
-    for (const Case c : {Case{22, 15, 3}, Case{0, 0, 0}, Case{11, 7, std::nullopt}})
+    // 15 bursts as ice and is gone, 0 leaves two points at its head bone for blood, 7 has no burst.
+    for (const Case c : {Case{22, 15, DebrisKind::Ice}, Case{0, 0, DebrisKind::Blood}, Case{11, 7, std::nullopt}})
     {
         SCOPED_TRACE(c.kind);
         characters.clear();
@@ -332,9 +332,9 @@ TEST_F(CharacterTickTest, TheEndOfTheDieActionBurstsOnce)
             continue;
         }
         EXPECT_EQ(bursts[0].kind, *c.burst);
-        EXPECT_EQ(dying.fade, *c.burst == 3 ? 2.0f : 0.0f);
+        EXPECT_EQ(dying.fade, *c.burst == DebrisKind::Ice ? 2.0f : 0.0f);
         const Vec3 origin{dying.movement.x, dying.movement.y, dying.movement.z};
-        if (*c.burst == 3)
+        if (*c.burst == DebrisKind::Ice)
         {
             EXPECT_EQ(bursts[0].firstPoint, Vec3{});
         }

@@ -510,7 +510,7 @@ constexpr Text kTexts[] = {
     {591, "Mix"},
     {592, "Close the mixing window first."},
     {593, "Take the items out before closing."},
-    {594, "The mix failed and took the Chaos Stone; the rest is in the box."},
+    {594, "The mix failed: the stone is gone, the rest is in the box."},
     {595, "The mix worked!"},
     {596, "The mix failed."},
     {597, "The server is being updated."},

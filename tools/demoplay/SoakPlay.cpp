@@ -653,7 +653,7 @@ void Soak::options()
         }
         const float y = row.y + 11.0f;
         say("options: page " + std::to_string(v.testState().optionsWindow->window.page) + " row of kind " +
-            std::to_string(row.kind) + " at " + std::to_string(static_cast<int>(x)) + "," +
+            std::to_string(static_cast<int>(row.kind)) + " at " + std::to_string(static_cast<int>(x)) + "," +
             std::to_string(static_cast<int>(y)));
         road().click(x, y);
         pass(5 + pick(20));
@@ -684,11 +684,11 @@ void Soak::fullScreen()
 {
     WorldScene& v = *view();
     Settings& settings = run().services().settings;
-    const auto rowOf = [&](int kind, int value) -> std::optional<float>
+    const auto rowOf = [&](OptionsWindow::Row::Kind kind, int value) -> std::optional<float>
     {
         for (const OptionsWindow::Row& row : v.testState().optionsWindow->window.rows(settings, nullptr, 60.0f))
         {
-            if (row.kind == kind && (kind != OptionsWindow::Row::kLink || row.value == value))
+            if (row.kind == kind && (kind != OptionsWindow::Row::Kind::Link || row.value == value))
             {
                 return row.y + 11.0f;
             }
@@ -696,14 +696,14 @@ void Soak::fullScreen()
         return std::nullopt;
     };
     // From the first page: the link to the display page, then its full-screen row.
-    const std::optional<float> link = rowOf(OptionsWindow::Row::kLink, 3);
+    const std::optional<float> link = rowOf(OptionsWindow::Row::Kind::Link, 3);
     if (link && !settings.window.fullscreen)
     {
         say("options: the display page");
         road().click(kOptionsLeft + kOptionsWidth / 2.0f, *link);
         pass(5);
     }
-    const std::optional<float> row = rowOf(OptionsWindow::Row::kFullScreen, 0);
+    const std::optional<float> row = rowOf(OptionsWindow::Row::Kind::FullScreen, 0);
     if (!row || settings.window.fullscreen)
     {
         say("options: no full-screen row on page " + std::to_string(v.testState().optionsWindow->window.page));
