@@ -7,6 +7,7 @@
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "ui/UiMouse.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -261,7 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         }
         }
-        check(scene->testState().partyWindow.memberCount <= zq::PartyWindow::kMaxMembers);
+        check(scene->testState().partyWindow->window.memberCount <= zq::PartyWindow::kMaxMembers);
         for (const std::string& macro : scene->testState().chatMacros->texts)
         {
             check(macro.size() <= zq::kMacroBytes);

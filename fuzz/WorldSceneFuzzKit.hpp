@@ -15,8 +15,10 @@
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/support/DemoDataCopy.hpp"
@@ -92,8 +94,8 @@ struct WorldSceneSnapshot
           pickUpPending(scene.testState().heroOrders->pickUpPending),
           pendingPickUp(scene.testState().heroOrders->pickUp), selectedCharacter(scene.testState().selectedCharacter),
           characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
-          itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
-          guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow->window),
+          itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow->window),
+          guildWindow(scene.testState().guildWindow->window), tradeWindow(scene.testState().tradeWindow->window),
           socialBoxes(scene.testState().socialFlows->boxes), guildRegistry(scene.testState().guildRegistry),
           socialWindows(scene.testState().socialFlows->windows), tradeFlow(scene.testState().socialFlows->trade),
           recentWhisperers(scene.testState().chatLine->recentWhisperers)
@@ -131,8 +133,8 @@ struct WorldSceneSnapshot
         scene.testState().characterSelected = characterSelected;
         restore(scene.testState().messageBox, messageBox);
         restore(scene.testState().itemMessageBox, itemMessageBox);
-        restore(scene.testState().partyWindow, partyWindow);
-        restore(scene.testState().guildWindow, guildWindow);
+        restore(scene.testState().partyWindow->window, partyWindow);
+        restore(scene.testState().guildWindow->window, guildWindow);
         restore(scene.testState().tradeWindow->window, tradeWindow);
         restore(scene.testState().socialFlows->boxes, socialBoxes);
         restore(scene.testState().guildRegistry, guildRegistry);

@@ -37,20 +37,23 @@ struct GuildMember
     std::uint8_t server = 0xff; ///< 0xFF offline, else the server index 0..127
 };
 
+/// What the guild window's buttons asked for in a frame.
+struct GuildWindowMouseResult
+{
+    std::int32_t member = 0;
+    bool removeRequested = false;
+    bool closeRequested = false;
+    bool okPressed = false;
+    bool cancelPressed = false;
+};
+
 /// A plain member of the world scene. Main thread only.
 class GuildWindow
 {
 public:
     static constexpr int kPageRows = 24;
 
-    struct MouseResult
-    {
-        std::int32_t member = 0;
-        bool removeRequested = false;
-        bool closeRequested = false;
-        bool okPressed = false;
-        bool cancelPressed = false;
-    };
+    using MouseResult = GuildWindowMouseResult;
 
     struct ScrollBar
     {

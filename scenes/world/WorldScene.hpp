@@ -51,9 +51,11 @@ namespace zq
 
 struct FrameInfo;
 class Hero;
+struct GuildWindowMouseResult;
 class Input;
 struct MapMarker;
 struct MoveRequirements;
+struct PartyMember;
 struct QuestHero;
 struct QuestProgressLine;
 struct RenderView;
@@ -559,7 +561,6 @@ private:
     bool npcTalkable(std::int32_t type) const;
     /// A resting character other than the hero stands up; the resting hero takes the stand action.
     void standUp(std::uint16_t id);
-    std::span<const PartyMember> partyMembers() const;
 
     // Status events, the war board, level-up and class change (WorldSceneStatus.cpp).
     /// Sub-kinds 4 to 8, 10 and 11: the guild war's request, start, end, scores, time and sides.
@@ -625,6 +626,18 @@ private:
     /// Whether a trade's window is open; the trade window's step of each tick.
     bool tradeWindowOpen() const;
     void tickTradeWindow();
+    /// The party's members the server sent last; none once a lost connection makes them the server's to send again.
+    std::span<const PartyMember> partyMembers() const;
+    void forgetPartyMembers();
+    /// Whether the party window, the guild window or the guild's dialog (the guild master's question or the creation
+    /// form) is open; the two windows put away for a window that needs their room.
+    bool partyWindowOpen() const;
+    bool guildWindowOpen() const;
+    bool guildDialogOpen() const;
+    void hidePartyAndGuildWindows();
+    /// The guild notice's text for the guild window; a page of the open guild window's list up (-1) or down.
+    void setGuildNotice(std::string_view text);
+    void scrollGuildWindow(std::int32_t pages);
     /// Whether a request box shows; the boxes' drawing in the interface's top layer.
     bool socialBoxShown() const;
     void prepareSocialBoxes(const UiMouse& mouse);
@@ -633,7 +646,7 @@ private:
     void toggleGuildWindow(bool byKey);
     void togglePartyWindow(bool byKey);
     /// What the guild window's buttons asked for; a cancelled dialog answers the guild master and pauses orders.
-    void applyGuildResult(const GuildWindow::MouseResult& result, SocialContext& context);
+    void applyGuildResult(const GuildWindowMouseResult& result, SocialContext& context);
     /// The guild master's question or the guild creation form, put away as its Cancel button does.
     void cancelGuildDialog();
 

@@ -217,7 +217,7 @@ void WorldScene::handleChatEvent(const SessionEvent& event)
             return;
         case 2:
             noticeBoard.add(fillFirstPlaceholder(services.gameData.text(kGuildNoticeText), text), false);
-            guildWindow.setNoticeLines(event.noticeText);
+            setGuildNotice(event.noticeText);
             return;
         case 3:
             chatWindow.addMessage({},
@@ -259,9 +259,9 @@ void WorldScene::chatKey(int key)
     if (key == keys::kPageUp || key == keys::kPageDown)
     {
         const int step = key == keys::kPageUp ? -1 : 1;
-        if (guildWindow.open)
+        if (guildWindowOpen())
         {
-            guildWindow.scroll(step);
+            scrollGuildWindow(step);
         }
         else
         {

@@ -20,6 +20,7 @@
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
@@ -28,6 +29,7 @@
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
@@ -94,8 +96,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       repairCursor(services.textureCache.get("Interface/CursorRepair.tga", false)),
       sitCursor(services.textureCache.get("Interface/CursorSitDown.tga", false)),
       leanCursor(services.textureCache.get("Interface/CursorLeanAgainst.tga", false)),
-      getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
-      guildWindow(services.textureCache),
+      getCursor(services.textureCache.get("Interface/CursorGet.tga", false)),
+      partyWindow(std::make_unique<PartyWindowState>(services.textureCache)),
+      guildWindow(std::make_unique<GuildWindowState>(services.textureCache)),
       tradeWindow(std::make_unique<TradeWindowState>(services.textureCache, services.gameData)),
       socialFlows(std::make_unique<SocialState>(services.textureCache)),
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),

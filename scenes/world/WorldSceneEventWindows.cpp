@@ -262,8 +262,7 @@ bool WorldScene::handleEventMessageBox(UiMouse& mouse, const Input& input)
             mouseLatches.left = true;
         }
         // Enter that closed a list or an entry box also opens (or sends) the chat line.
-        if (result.closedByKeyInListOrEntry && !guildWindow.dialogOpen &&
-            archerWindow->window.state.mode != kArcherTextMode)
+        if (result.closedByKeyInListOrEntry && !guildDialogOpen() && archerWindow->window.state.mode != kArcherTextMode)
         {
             if (std::optional<OutgoingChat> line = chatInput.toggleOrSubmit())
             {

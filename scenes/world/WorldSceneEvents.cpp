@@ -271,7 +271,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         }
         characters.clear();
         clearStateEffects();
-        partyWindow.memberCount = 0;
+        forgetPartyMembers();
         // The keys the player set since the last save live only here until the re-entry sends them.
         keepOptionBlockOverLoss();
         forgetAnswersALostConnectionTook();

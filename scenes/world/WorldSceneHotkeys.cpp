@@ -36,7 +36,6 @@ constexpr std::size_t kMiddleButton = 1;
 
 constexpr double kAutoclickStep = 0.1;
 constexpr int kCharacterMode = 2;
-constexpr std::int32_t kGuildCreation = 1;
 constexpr float kGuildCreationHeading = 112.5f;
 constexpr std::size_t kMaxAreaTargets = 6;
 constexpr float kAreaTargetRadius = 100.0f;
@@ -58,13 +57,13 @@ bool WorldScene::textEntryActive() const
 
 bool WorldScene::sideWindowOpen() const
 {
-    return inventory.isOpen || characterWindow.open || guildWindow.open || partyWindow.open || archerWindowOpen() ||
-           guildWindow.dialogOpen || eventMenuOpen() || questWindows.dialog.open || questWindows.list.open;
+    return inventory.isOpen || characterWindow.open || guildWindowOpen() || partyWindowOpen() || archerWindowOpen() ||
+           guildDialogOpen() || eventMenuOpen() || questWindows.dialog.open || questWindows.list.open;
 }
 
 bool WorldScene::blockingWindowOpen() const
 {
-    return tradeWindowOpen() || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
+    return tradeWindowOpen() || guildDialogOpen() || archerWindowOpen() || acceptBox.isOpen;
 }
 
 std::array<bool, 8> WorldScene::openInteractionWindows() const
@@ -276,8 +275,7 @@ void WorldScene::handleWindowKeys(const Input& input)
         questWindows.toggleList(audio,
                                 [this]
                                 {
-                                    partyWindow.open = false;
-                                    guildWindow.open = false;
+                                    hidePartyAndGuildWindows();
                                     return makeRoomFor(0);
                                 });
     }
@@ -308,8 +306,8 @@ bool WorldScene::makeRoomFor(int mode)
     };
     const auto lightBar = [this]
     {
-        hudBar.setButtonLit(kPartyButton, partyWindow.open);
-        hudBar.setButtonLit(kGuildButton, guildWindow.open);
+        hudBar.setButtonLit(kPartyButton, partyWindowOpen());
+        hudBar.setButtonLit(kGuildButton, guildWindowOpen());
     };
     const auto closeQuestList = [this, mode]
     {
@@ -353,8 +351,7 @@ bool WorldScene::makeRoomFor(int mode)
     {
         if (mode == kCharacterMode)
         {
-            partyWindow.open = false;
-            guildWindow.open = false;
+            hidePartyAndGuildWindows();
         }
         else
         {
@@ -388,8 +385,7 @@ void WorldScene::openAcceptBox()
     closeNpcLinkedWindows();
     inventory.close();
     characterWindow.open = false;
-    partyWindow.open = false;
-    guildWindow.open = false;
+    hidePartyAndGuildWindows();
     questWindows.list.setOpen(false);
     hudBar.setButtonLit(kPartyButton, false);
     hudBar.setButtonLit(kGuildButton, false);
@@ -461,7 +457,7 @@ void WorldScene::escapeKey()
         closeInteractionWindow(action, false, sceneTime);
         return;
     }
-    else if (guildWindow.dialogOpen)
+    else if (guildDialogOpen())
     {
         // The guild master's dialog stays open while walking, but it is the NPC talk in front of the player.
         cancelGuildDialog();
@@ -519,7 +515,7 @@ void WorldScene::handleOptionsInput(UiMouse& mouse, const Input& input)
 void WorldScene::tradeAndGuildTick()
 {
     tickTradeWindow();
-    if (guildWindow.dialogOpen && guildWindow.dialogKind == kGuildCreation)
+    if (guildTextEntryActive())
     {
         heroMovement.heading = kGuildCreationHeading;
     }

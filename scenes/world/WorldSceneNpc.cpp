@@ -13,6 +13,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "windows/CharacterPanels.hpp"
+#include "windows/PartyWindow.hpp"
 
 #include <algorithm>
 
@@ -225,12 +226,6 @@ void WorldScene::standUp(std::uint16_t id)
     }
 }
 
-std::span<const PartyMember> WorldScene::partyMembers() const
-{
-    const auto count = static_cast<std::size_t>(std::clamp(partyWindow.memberCount, 0, PartyWindow::kMaxMembers));
-    return std::span<const PartyMember>(partyWindow.members).first(count);
-}
-
 bool WorldScene::isPartyMember(const std::string& name) const
 {
     const std::span<const PartyMember> members = partyMembers();
@@ -243,7 +238,7 @@ std::optional<std::uint16_t> WorldScene::partyMemberAt(float x, float y) const
     const std::int32_t skill = currentSkill();
     const bool supportSkill = skill == SkillTeleportAlly || skill == SkillSoulBarrier || skill == SkillBlueRing ||
                               skill == SkillGreenRing || skill == SkillOrangeRing;
-    if (partyWindow.open || partyMembers().empty() || (character.classCode & 0x05) != 0 || !supportSkill)
+    if (partyWindowOpen() || partyMembers().empty() || (character.classCode & 0x05) != 0 || !supportSkill)
     {
         return std::nullopt;
     }

@@ -347,7 +347,7 @@ void WorldScene::prepareQuestProgress()
 {
     const std::optional<QuestProgressLine> line = questBarText();
     float right = viewWidth();
-    if (partyWindow.memberCount > 0)
+    if (!partyMembers().empty())
     {
         right -= 60.0f;
     }

@@ -390,7 +390,7 @@ void WorldScene::castOnCharacter(std::int32_t skill, std::uint16_t target)
     else
     {
         const WorldCharacter* selected = characterSelected ? characters.find(selectedCharacter) : nullptr;
-        if (partyWindow.memberCount < 1 || selected == nullptr || !isPartyMember(selected->name))
+        if (partyMembers().empty() || selected == nullptr || !isPartyMember(selected->name))
         {
             return;
         }

@@ -15,8 +15,12 @@
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +43,8 @@ constexpr int kGuildRoom = 4;
 /// The slot the hero stands in while he fills in the guild creation form.
 constexpr int kCreationSlot = 999;
 constexpr int kTradeLevel = 6;
+/// The guild window's dialog that is the guild creation form.
+constexpr std::int32_t kGuildCreation = 1;
 
 bool isTradeKind(int kind)
 {
@@ -54,8 +60,8 @@ constexpr int kMoneyTotalKind = 24;
 SocialContext WorldScene::socialContext()
 {
     const std::uint16_t own = services.session.objectIndex();
-    return SocialContext{partyWindow,
-                         guildWindow,
+    return SocialContext{partyWindow->window,
+                         guildWindow->window,
                          socialFlows->boxes,
                          guildRegistry,
                          services.session,
@@ -79,6 +85,49 @@ void WorldScene::tickTradeWindow()
 bool WorldScene::socialBoxShown() const
 {
     return socialFlows->boxes.isShown();
+}
+
+std::span<const PartyMember> WorldScene::partyMembers() const
+{
+    const PartyWindow& party = partyWindow->window;
+    const auto count = static_cast<std::size_t>(std::clamp(party.memberCount, 0, PartyWindow::kMaxMembers));
+    return std::span<const PartyMember>(party.members).first(count);
+}
+
+void WorldScene::forgetPartyMembers()
+{
+    partyWindow->window.memberCount = 0;
+}
+
+bool WorldScene::partyWindowOpen() const
+{
+    return partyWindow->window.open;
+}
+
+bool WorldScene::guildWindowOpen() const
+{
+    return guildWindow->window.open;
+}
+
+bool WorldScene::guildDialogOpen() const
+{
+    return guildWindow->window.dialogOpen;
+}
+
+void WorldScene::hidePartyAndGuildWindows()
+{
+    partyWindow->window.open = false;
+    guildWindow->window.open = false;
+}
+
+void WorldScene::setGuildNotice(std::string_view text)
+{
+    guildWindow->window.setNoticeLines(text);
+}
+
+void WorldScene::scrollGuildWindow(std::int32_t pages)
+{
+    guildWindow->window.scroll(pages);
 }
 
 TradeContext WorldScene::tradeContext()
@@ -148,12 +197,12 @@ bool WorldScene::socialCommand(const std::string& text)
         notice(kTradeLevelText);
         return true;
     }
-    if (kind == GuildCommand && guildWindow.memberCount > 0)
+    if (kind == GuildCommand && guildWindow->window.memberCount > 0)
     {
         notice(kInGuildText);
         return true;
     }
-    if (kind == PartyCommand && partyWindow.memberCount > 0 && !partyWindow.isLeader(character.name))
+    if (kind == PartyCommand && partyWindow->window.memberCount > 0 && !partyWindow->window.isLeader(character.name))
     {
         notice(kNotPartyLeaderText);
         return true;
@@ -373,17 +422,17 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
     // 1. The guild window and its dialog.
     GuildWindow::MouseResult guildResult;
     float wheelLeft = input.wheel;
-    bool used = guildWindow.handleMouse(mouse, input.buttonHeld[kRightButton], wheelLeft, character.name, guildResult,
-                                        services.audio);
+    bool used = guildWindow->window.handleMouse(mouse, input.buttonHeld[kRightButton], wheelLeft, character.name,
+                                                guildResult, services.audio);
     wheelTaken = wheelTaken || wheelLeft != input.wheel;
-    guildWindow.handleKeys(input);
+    guildWindow->window.handleKeys(input);
     applyGuildResult(guildResult, context);
 
     // 2. The party window.
     PartyWindow::KickRequest kick;
     bool closeParty = false;
-    used = partyWindow.handleMouse(mouse, character.name, kick, closeParty, services.audio) || used;
-    used = partyWindow.overCompactList(mouse, viewWidth()) || used;
+    used = partyWindow->window.handleMouse(mouse, character.name, kick, closeParty, services.audio) || used;
+    used = partyWindow->window.overCompactList(mouse, viewWidth()) || used;
     socialFlows->windows.onPartyMouse(kick, closeParty, context);
 
     // 3. The trade window.
@@ -393,16 +442,16 @@ bool WorldScene::socialWindowsInput(UiMouse& mouse, const Input& input)
     socialFlows->trade.onRequests(requests, trade);
 
     applySocialResults();
-    hudBar.setButtonLit(kPartyButton, partyWindow.open);
-    hudBar.setButtonLit(kGuildButton, guildWindow.open);
+    hudBar.setButtonLit(kPartyButton, partyWindow->window.open);
+    hudBar.setButtonLit(kGuildButton, guildWindow->window.open);
     return used;
 }
 
 void WorldScene::applyGuildResult(const GuildWindow::MouseResult& result, SocialContext& context)
 {
     const GameData& data = services.gameData;
-    const bool dialogWasOpen = guildWindow.dialogOpen;
-    const std::int32_t dialogKind = guildWindow.dialogKind;
+    const bool dialogWasOpen = guildWindow->window.dialogOpen;
+    const std::int32_t dialogKind = guildWindow->window.dialogKind;
     const NameRules rules{data.filterNames, data.filterWords, data.text(kTextNameWord1), data.text(kTextNameWord2),
                           data.clientInfo.anyCharactersInNames};
     socialFlows->windows.onGuildMouse(result, rules, context);
@@ -428,7 +477,7 @@ void WorldScene::cancelGuildDialog()
 
 void WorldScene::toggleGuildWindow(bool byKey)
 {
-    const bool wasOpen = guildWindow.open;
+    const bool wasOpen = guildWindow->window.open;
     SocialContext context = socialContext();
     socialFlows->windows.toggleGuild(context);
     if (wasOpen)
@@ -440,15 +489,15 @@ void WorldScene::toggleGuildWindow(bool byKey)
     }
     else if (!makeRoomFor(kGuildRoom) && byKey)
     {
-        guildWindow.open = false;
+        guildWindow->window.open = false;
     }
-    hudBar.setButtonLit(kPartyButton, partyWindow.open);
-    hudBar.setButtonLit(kGuildButton, guildWindow.open);
+    hudBar.setButtonLit(kPartyButton, partyWindow->window.open);
+    hudBar.setButtonLit(kGuildButton, guildWindow->window.open);
 }
 
 void WorldScene::togglePartyWindow(bool byKey)
 {
-    const bool wasOpen = partyWindow.open;
+    const bool wasOpen = partyWindow->window.open;
     SocialContext context = socialContext();
     socialFlows->windows.toggleParty(context);
     if (wasOpen)
@@ -460,15 +509,15 @@ void WorldScene::togglePartyWindow(bool byKey)
     }
     else if (!makeRoomFor(kPartyRoom) && byKey)
     {
-        partyWindow.open = false;
+        partyWindow->window.open = false;
     }
-    hudBar.setButtonLit(kPartyButton, partyWindow.open);
-    hudBar.setButtonLit(kGuildButton, guildWindow.open);
+    hudBar.setButtonLit(kPartyButton, partyWindow->window.open);
+    hudBar.setButtonLit(kGuildButton, guildWindow->window.open);
 }
 
 void WorldScene::socialWindowKeys(const Input& input)
 {
-    if (tradeWindow->window.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen)
+    if (tradeWindow->window.isOpen || guildWindow->window.dialogOpen || archerWindowOpen() || acceptBox.isOpen)
     {
         return;
     }
@@ -496,8 +545,7 @@ void WorldScene::toggleSocialWindow(int button)
 
 void WorldScene::closeSocialWindows()
 {
-    partyWindow.open = false;
-    guildWindow.open = false;
+    hidePartyAndGuildWindows();
     questWindows.list.setOpen(false);
 }
 
@@ -517,19 +565,19 @@ void WorldScene::closeLastEntryWindows()
     clearArcherWindow();
     questWindows.dialog.open = false;
     acceptBox.close();
-    guildWindow.closeDialog();
+    guildWindow->window.closeDialog();
     if (npcTalk)
     {
         inventory.otherWindow = 0;
         inventory.close();
     }
     // The lists, the guild notice and the centred notices are the server's to send again.
-    guildWindow.open = false;
-    guildWindow.memberCount = -1;
-    guildWindow.members.clear();
-    guildWindow.notice = {};
-    partyWindow.open = false;
-    partyWindow.memberCount = 0;
+    guildWindow->window.open = false;
+    guildWindow->window.memberCount = -1;
+    guildWindow->window.members.clear();
+    guildWindow->window.notice = {};
+    partyWindow->window.open = false;
+    partyWindow->window.memberCount = 0;
     hudBar.setButtonLit(kPartyButton, false);
     hudBar.setButtonLit(kGuildButton, false);
     // An invitation or question asked before is no longer the server's: it is put away unanswered.
@@ -542,7 +590,7 @@ void WorldScene::closeLastEntryWindows()
 
 bool WorldScene::guildTextEntryActive() const
 {
-    return guildWindow.dialogOpen && guildWindow.dialogKind == 1;
+    return guildWindow->window.dialogOpen && guildWindow->window.dialogKind == kGuildCreation;
 }
 
 bool WorldScene::socialTextEntryActive() const

@@ -10,6 +10,8 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
 
@@ -142,7 +144,7 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
     // The balloons drawn after the bars keep off them: a name or a line of a member standing beside another sat on
     // the other's bar.
     balloons.keepAbove.clear();
-    const int count = std::min(partyWindow.memberCount, PartyWindow::kMaxMembers);
+    const int count = std::min(partyWindow->window.memberCount, PartyWindow::kMaxMembers);
     if (count <= 0)
     {
         return;
@@ -152,7 +154,7 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
     // 1. Link each member to the character that stands for it in view.
     for (int i = 0; i < count; ++i)
     {
-        const PartyMember& member = partyWindow.members[static_cast<std::size_t>(i)];
+        const PartyMember& member = partyWindow->window.members[static_cast<std::size_t>(i)];
         std::optional<std::uint16_t> link;
         if (member.name != character.name)
         {
@@ -175,7 +177,7 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
             const auto state = stateEffects.find(*link);
             highlight = state != stateEffects.end() && (state->second & kHighlightState) != 0;
         }
-        partyWindow.linkMember(i, link ? kLinkFound | *link : 0, highlight);
+        partyWindow->window.linkMember(i, link ? kLinkFound | *link : 0, highlight);
     }
 
     // 2. A bar over each linked member's head.
@@ -184,7 +186,7 @@ void WorldScene::preparePartyHpBars(const RenderView& view, float alpha, const U
     canvas.clip = true;
     for (int i = 0; i < count; ++i)
     {
-        const PartyMember& member = partyWindow.members[static_cast<std::size_t>(i)];
+        const PartyMember& member = partyWindow->window.members[static_cast<std::size_t>(i)];
         if ((member.worldLink & kLinkFound) == 0)
         {
             continue;
@@ -211,12 +213,13 @@ void WorldScene::prepareSocialWindows(const UiMouse& mouse, const FrameInfo& /*f
 {
     UiCanvas& canvas = services.uiCanvas;
     const GameData& data = services.gameData;
-    guildWindow.prepare(canvas, data, mouse, guildRegistry, socialFlows->guildMarks,
-                        guildRegistry.slotOfCharacter(services.session.objectIndex()), character.name, sceneTime);
+    guildWindow->window.prepare(canvas, data, mouse, guildRegistry, socialFlows->guildMarks,
+                                guildRegistry.slotOfCharacter(services.session.objectIndex()), character.name,
+                                sceneTime);
     // The compact list stands at the right edge of the 3D view: every side window that narrows the view counts,
     // or the list lies on the headers of the quest dialog, the character window and the NPC windows.
-    partyWindow.prepare(canvas, data, mouse, character.name, viewWidth(),
-                        [this](std::int32_t map) { return mapNameOf(map); });
+    partyWindow->window.prepare(canvas, data, mouse, character.name, viewWidth(),
+                                [this](std::int32_t map) { return mapNameOf(map); });
 }
 
 void WorldScene::prepareTradeWindow(const UiMouse& mouse, const FrameInfo& frame)

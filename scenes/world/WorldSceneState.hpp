@@ -40,12 +40,10 @@
 #include "windows/AcceptBox.hpp"
 #include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
-#include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
 #include "windows/InventoryWindow.hpp"
 #include "windows/ItemMessageBox.hpp"
 #include "windows/NpcWindow.hpp"
-#include "windows/PartyWindow.hpp"
 #include "windows/QuestWindows.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
@@ -345,8 +343,12 @@ struct WorldSceneState
     const Texture* leanCursor = nullptr;
     const Texture* getCursor = nullptr;
     // 27. The social block.
-    PartyWindow partyWindow;
-    GuildWindow guildWindow;
+    /// The party window (WorldScenePartyWindow.hpp).
+    struct PartyWindowState;
+    std::unique_ptr<PartyWindowState> partyWindow;
+    /// The guild window (WorldSceneGuildWindow.hpp).
+    struct GuildWindowState;
+    std::unique_ptr<GuildWindowState> guildWindow;
     /// The trade window (WorldSceneTradeWindow.hpp).
     struct TradeWindowState;
     std::unique_ptr<TradeWindowState> tradeWindow;

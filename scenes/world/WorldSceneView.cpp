@@ -234,8 +234,8 @@ float WorldScene::viewWidth() const
             characterWindow.open || npcWindow.mode() != 0 || tradeWindowOpen() || eventMenuOpen() || chaosMix.isOpen;
         return second ? 260.0f : 450.0f;
     }
-    const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindow.open ||
-                      guildWindow.open || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
+    const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindowOpen() ||
+                      guildWindowOpen() || guildDialogOpen() || archerWindowOpen() || acceptBox.isOpen;
     return side ? 450.0f : 640.0f;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Input.hpp"
 #include "scenes/world/SkillRules.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 #include "tools/testkit/TableBuilders.hpp"
 
@@ -157,8 +158,8 @@ TEST(SkillCasting, partyBuffsGoOnTheHeroOrOnAPartyMemberOnly)
 
     s.scene->testState().selectedCharacter = player;
     s.scene->testState().characterSelected = true;
-    s.scene->testState().partyWindow.memberCount = 1;
-    s.scene->testState().partyWindow.members[0].name = "Friend";
+    s.scene->testState().partyWindow->window.memberCount = 1;
+    s.scene->testState().partyWindow->window.members[0].name = "Friend";
     s.scene->useSkill(27, SkillTarget{});
     std::vector<SentRequest> sent = s.sent();
     EXPECT_TRUE(SkillScene::only(sent, kCastSkill).empty()) << "a picked player outside the party gets nothing";
@@ -191,8 +192,8 @@ TEST(SkillCasting, buffsOnAPartyMemberGoOutAQuarterSecondApart)
     s.addCharacter(member, CharacterPlayer, kHeroCellX + 2, kHeroCellY, "Friend");
     s.scene->testState().selectedCharacter = member;
     s.scene->testState().characterSelected = true;
-    s.scene->testState().partyWindow.memberCount = 1;
-    s.scene->testState().partyWindow.members[0].name = "Friend";
+    s.scene->testState().partyWindow->window.memberCount = 1;
+    s.scene->testState().partyWindow->window.members[0].name = "Friend";
     const double first = s.scene->testState().sceneTime;
     s.scene->useSkill(27, SkillTarget{});
     std::vector<SentRequest> sent = SkillScene::only(s.sent(), kCastSkill);

@@ -4,6 +4,7 @@
 
 #include "core/FrameInfo.hpp"
 #include "scenes/world/SkillRules.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 
 #include <cmath>
@@ -60,9 +61,9 @@ struct AllyScene : SkillScene
         ally.body =
             std::make_unique<Hero>(scene->testState().playerModels, 0,
                                    Vec3{ally.movement.x, ally.movement.y, ally.movement.z}, Vec3{}, playerScale(0), 0);
-        scene->testState().partyWindow.memberCount = 2;
-        scene->testState().partyWindow.members[0].name = "Tester";
-        scene->testState().partyWindow.members[1].name = "Ally";
+        scene->testState().partyWindow->window.memberCount = 2;
+        scene->testState().partyWindow->window.members[0].name = "Tester";
+        scene->testState().partyWindow->window.members[1].name = "Ally";
     }
     WorldCharacter& ally() { return *scene->testState().characters.find(kAlly); }
 };
@@ -109,7 +110,8 @@ TEST(AllyTeleport, refusedTargetsAndBlockedSurroundingsSendNothing)
         void (*arrange)(AllyScene&);
     };
     const std::vector<Case> cases{
-        {"not in the party", [](AllyScene& s) { s.scene->testState().partyWindow.members[1].name = "Stranger"; }},
+        {"not in the party",
+         [](AllyScene& s) { s.scene->testState().partyWindow->window.members[1].name = "Stranger"; }},
         {"a monster", [](AllyScene& s) { s.ally().kind = CharacterMonster; }},
         {"an absent key", [](AllyScene& s) { s.scene->testState().characters.remove(kAlly); }},
         {"still fading in", [](AllyScene& s) { s.ally().alpha = 0.6f; }},

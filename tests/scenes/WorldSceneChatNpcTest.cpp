@@ -11,7 +11,9 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -397,8 +399,8 @@ TEST(ChatEvents, theGuildNoticeGoesToTheBoardAndIntoTheGuildWindowsTwoLines)
     on.event(Kind::Notice, {}, "Meet at the castle", 2);
     ASSERT_FALSE(on.scene->testState().noticeBoard.lines.empty());
     EXPECT_EQ(on.scene->testState().noticeBoard.lines.back().text, "Guild notice: Meet at the castle");
-    EXPECT_EQ(on.scene->testState().guildWindow.notice[0], "Meet at");
-    EXPECT_EQ(on.scene->testState().guildWindow.notice[1], " the castle");
+    EXPECT_EQ(on.scene->testState().guildWindow->window.notice[0], "Meet at");
+    EXPECT_EQ(on.scene->testState().guildWindow->window.notice[1], " the castle");
 }
 
 TEST(ChatEvents, noticesStandAboveTheFramedChatPanel)
@@ -967,17 +969,17 @@ TEST(PartyQueries, aMemberMatchesByTheBeginningOfItsName)
 {
     ChatScene on;
     WorldScene& scene = *on.scene;
-    scene.testState().partyWindow.members[0].name = "Alpha";
-    scene.testState().partyWindow.members[1].name = "Beta";
+    scene.testState().partyWindow->window.members[0].name = "Alpha";
+    scene.testState().partyWindow->window.members[1].name = "Beta";
     EXPECT_FALSE(scene.isPartyMember("Alpha")); // no members counted yet
-    scene.testState().partyWindow.memberCount = 2;
+    scene.testState().partyWindow->window.memberCount = 2;
     for (const auto& [name, member] : {std::pair{"Alpha", true}, std::pair{"Alp", true}, std::pair{"Bet", true},
                                        std::pair{"Alphas", false}, std::pair{"lpha", false}})
     {
         EXPECT_EQ(scene.isPartyMember(name), member) << name;
     }
     // Without a support skill chosen, the party list offers nobody to the pick.
-    scene.testState().partyWindow.members[0].worldLink = 0x10000 | 300;
+    scene.testState().partyWindow->window.members[0].worldLink = 0x10000 | 300;
     EXPECT_FALSE(scene.partyMemberAt(620.0f, 10.0f).has_value());
 }
 

@@ -14,10 +14,12 @@
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
@@ -726,7 +728,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
         {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
         {"the archer", [](WorldScene& s) { s.testState().archerWindow->window.state.mode = 1; }, 0},
         {"a quest's dialog", [](WorldScene& s) { s.testState().questWindows.dialog.open = true; }, 0},
-        {"the guild master's question", [](WorldScene& s) { s.testState().guildWindow.openDialog(0); }, 0},
+        {"the guild master's question", [](WorldScene& s) { s.testState().guildWindow->window.openDialog(0); }, 0},
         {"the chat line", [](WorldScene& s) { s.testState().chatInput.open = true; }, 1},
         {"the skill bar's row",
          [](WorldScene& s)
@@ -1375,7 +1377,8 @@ TEST(WorldSceneInput, aClickOnTheCompactPartyListNeverReachesTheWorld)
     EventScene on;
     WorldScene& scene = *on.scene;
     on.enterWorld();
-    scene.testState().partyWindow.memberCount = 2; // rows at y 5 and 24, 19 high; the list from x 585 to 640, y 2 to 46
+    scene.testState().partyWindow->window.memberCount =
+        2; // rows at y 5 and 24, 19 high; the list from x 585 to 640, y 2 to 46
 
     struct Case
     {
@@ -1394,7 +1397,7 @@ TEST(WorldSceneInput, aClickOnTheCompactPartyListNeverReachesTheWorld)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        scene.testState().partyWindow.memberCount = c.members;
+        scene.testState().partyWindow->window.memberCount = c.members;
         scene.testState().leftClickOnWorld = false;
         on.input(Input{}, c.x, c.y);
         on.input(Input{}, c.x, c.y, true);
@@ -1412,12 +1415,12 @@ TEST(WorldSceneInput, theBarsButtonsIgnoreAPressThatASocialWindowTook)
     const float buttonY = 460.0f;
 
     // The guild list's thumb dragged down over the bar keeps the mouse; a press there is not the button's.
-    scene.testState().guildWindow.open = true;
-    scene.testState().guildWindow.draggingThumb = true;
+    scene.testState().guildWindow->window.open = true;
+    scene.testState().guildWindow->window.draggingThumb = true;
     on.input(Input{}, inventoryButtonX, buttonY, true);
     EXPECT_FALSE(scene.testState().inventory.isOpen);
 
-    scene.testState().guildWindow.open = false;
+    scene.testState().guildWindow->window.open = false;
     on.input(Input{}, inventoryButtonX, buttonY);
     on.input(Input{}, inventoryButtonX, buttonY, true);
     EXPECT_TRUE(scene.testState().inventory.isOpen) << "without the drag the press opens the inventory";
@@ -1450,13 +1453,13 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
     };
     const Case cases[] = {
         {"the party button", 360.0f, 464.0f, false, false,
-         [](const WorldScene& s) { return s.testState().partyWindow.open; }, false},
+         [](const WorldScene& s) { return s.testState().partyWindow->window.open; }, false},
         {"the character button", 391.0f, 464.0f, false, false,
          [](const WorldScene& s) { return s.testState().characterWindow.open; }, false},
         {"the inventory button", 422.0f, 464.0f, false, false,
          [](const WorldScene& s) { return s.testState().inventory.isOpen; }, false},
         {"the guild button", 600.0f, 468.0f, false, false,
-         [](const WorldScene& s) { return s.testState().guildWindow.open; }, false},
+         [](const WorldScene& s) { return s.testState().guildWindow->window.open; }, false},
         {"the skill button", 320.0f, 460.0f, false, false,
          [](const WorldScene& s) { return s.testState().skillBar->open; }, false},
         {"a skill of the open row", 310.0f, 390.0f, false, true,
@@ -1470,10 +1473,10 @@ TEST(WorldSceneInput, withTheInterfaceSwitchedOffTheHiddenHudTakesNoClick)
         for (const Case& c : cases)
         {
             SCOPED_TRACE(std::string(c.what) + (hidden ? ", interface off" : ", interface on"));
-            scene.testState().partyWindow.open = false;
+            scene.testState().partyWindow->window.open = false;
             scene.testState().characterWindow.open = false;
             scene.testState().inventory.isOpen = false;
-            scene.testState().guildWindow.open = false;
+            scene.testState().guildWindow->window.open = false;
             scene.testState().skillBar->open = c.rowOpen;
             scene.testState().skillList.select(0);
             scene.testState().inventory.usePending = false;
@@ -1604,7 +1607,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     on.input(frameWith({keys::kReturn, kF3, kP, kQ, kH}, "pqh"));
     EXPECT_FALSE(scene.testState().chatInput.open);
     EXPECT_NE(scene.testState().chatInput.whisperOn, whisper);
-    EXPECT_FALSE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().partyWindow->window.open);
     EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
     std::vector<std::uint8_t> opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
@@ -1613,7 +1616,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     // Opened with Enter and the first letters in one frame: the same.
     on.input(frameWith({keys::kReturn, kP, kQ, kH}, "pqh"));
     EXPECT_TRUE(scene.testState().chatInput.open);
-    EXPECT_FALSE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().partyWindow->window.open);
     EXPECT_FALSE(scene.testState().cornerWindows->eventTimer.open);
     opcodes = sentOpcodes();
     EXPECT_FALSE(sent(opcodes, kUseItem));
@@ -1625,7 +1628,7 @@ TEST(WorldSceneInput, lettersInTheFrameOfTheChatLinesEnterAreNoHotKeys)
     on.input(frameWith({kH}, "h"));
     EXPECT_TRUE(scene.testState().cornerWindows->eventTimer.open);
     on.input(frameWith({kP, kQ}, "pq"));
-    EXPECT_TRUE(scene.testState().partyWindow.open);
+    EXPECT_TRUE(scene.testState().partyWindow->window.open);
     opcodes = sentOpcodes();
     EXPECT_TRUE(sent(opcodes, kUseItem));
     EXPECT_TRUE(sent(opcodes, kPartyList));
@@ -1711,7 +1714,7 @@ TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheL
     const auto nothing = at(600.0f, 300.0f); // the keys' cases: the mouse in the world, clear of the menu
     const auto inventoryOpen = [](const WorldSceneState& s) { return s.inventory.isOpen; };
     const auto characterOpen = [](const WorldSceneState& s) { return s.characterWindow.open; };
-    const auto partyOpen = [](const WorldSceneState& s) { return s.partyWindow.open; };
+    const auto partyOpen = [](const WorldSceneState& s) { return s.partyWindow->window.open; };
     const Case cases[] = {
         {"I, the inventory key", nothing, keyPressed(keys::letter('I')), false, inventoryOpen},
         {"V, the inventory key", nothing, keyPressed(keys::letter('V')), false, inventoryOpen},
@@ -1720,7 +1723,7 @@ TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheL
          [](const WorldSceneState& s) { return s.questWindows.list.open; }},
         {"P, a social window's key", nothing, keyPressed(keys::letter('P')), false, partyOpen},
         {"G, a social window's key", nothing, keyPressed(keys::letter('G')), false,
-         [](const WorldSceneState& s) { return s.guildWindow.open; }},
+         [](const WorldSceneState& s) { return s.guildWindow->window.open; }},
         {"the event timer's closing line, an event window",
          [](EventScene& on)
          {
@@ -1739,10 +1742,10 @@ TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheL
         {"the party window's close button, a social window",
          [](EventScene& on)
          {
-             on.scene->testState().partyWindow.open = true;
+             on.scene->testState().partyWindow->window.open = true;
              return Point{480.0f, 400.0f};
          },
-         Input{}, true, [](const WorldSceneState& s) { return !s.partyWindow.open; }},
+         Input{}, true, [](const WorldSceneState& s) { return !s.partyWindow->window.open; }},
         {"an item of the bag into the hand, the inventory", bagItem, Input{}, true,
          [](const WorldSceneState& s) { return s.inventory.hand.has_value(); }},
         {"a potion of the bag used with the right button, the right click", bagItem, rightPressed(), false,

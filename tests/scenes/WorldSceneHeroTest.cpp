@@ -9,10 +9,12 @@
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -610,8 +612,10 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
     const std::vector<Case> cases{
         {"I, the inventory", keys::letter('I'), [](const WorldScene& s) { return s.testState().inventory.isOpen; }},
         {"V, the inventory", keys::letter('V'), [](const WorldScene& s) { return s.testState().inventory.isOpen; }},
-        {"P, the party window", keys::letter('P'), [](const WorldScene& s) { return s.testState().partyWindow.open; }},
-        {"G, the guild window", keys::letter('G'), [](const WorldScene& s) { return s.testState().guildWindow.open; }},
+        {"P, the party window", keys::letter('P'),
+         [](const WorldScene& s) { return s.testState().partyWindow->window.open; }},
+        {"G, the guild window", keys::letter('G'),
+         [](const WorldScene& s) { return s.testState().guildWindow->window.open; }},
         {"Tab, the map", keys::kTab, [](const WorldScene& s) { return s.testState().mapWindow->miniMap.visible; }},
         {"F2, the players' chat", keys::function(2),
          [](const WorldScene& s) { return !s.testState().chatWindow.log.showNormal; }},
@@ -719,15 +723,15 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
          [&] { return scene.testState().archerWindow->window.state.mode == 0 && sent(buildCloseNpcDialog()); }},
         {"the event menu", [&] { scene.testState().eventWindows->windows.openMenu(1, on.kit->audio); },
          [&] { return scene.testState().eventWindows->windows.menu.mode == 0 && sent(buildCloseNpcDialog()); }},
-        {"the guild master's question", [&] { scene.testState().guildWindow.openDialog(0); },
-         [&] { return !scene.testState().guildWindow.dialogOpen && sent(buildGuildMasterAnswer(0)); }},
+        {"the guild master's question", [&] { scene.testState().guildWindow->window.openDialog(0); },
+         [&] { return !scene.testState().guildWindow->window.dialogOpen && sent(buildGuildMasterAnswer(0)); }},
         {"the guild creation form, a name half typed",
          [&]
          {
-             scene.testState().guildWindow.openDialog(1);
-             scene.testState().guildWindow.nameField.setText("Gui");
+             scene.testState().guildWindow->window.openDialog(1);
+             scene.testState().guildWindow->window.nameField.setText("Gui");
          },
-         [&] { return !scene.testState().guildWindow.dialogOpen && sent(buildGuildCreateCancel()); }},
+         [&] { return !scene.testState().guildWindow->window.dialogOpen && sent(buildGuildCreateCancel()); }},
         {"an NPC's quest dialog", [&] { scene.testState().questWindows.dialog.open = true; },
          [&] { return !scene.testState().questWindows.dialog.open && sent(buildCloseNpcDialog()); }},
         {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.testState().acceptBox.isOpen; }},

@@ -5,6 +5,7 @@
 // are hot keys, as typed slowly.
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 
@@ -432,7 +433,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         EXPECT_EQ(std::any_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }),
                   c.potionUsed)
             << "only a letter (q, w, e) typed while the line was closed uses a potion";
-        EXPECT_EQ(scene.testState().inventory.isOpen || scene.testState().partyWindow.open, c.windowOpened)
+        EXPECT_EQ(scene.testState().inventory.isOpen || scene.testState().partyWindow->window.open, c.windowOpened)
             << "nor does a letter typed into the line open a window";
     }
 }
@@ -501,7 +502,7 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
                 state.chatInput.whisperName.setText({});
                 state.chatLine->floodGuard = 0;
                 state.gameMenu.visible = menuBefore;
-                state.partyWindow.open = false;
+                state.partyWindow->window.open = false;
                 state.inventory.setContents(
                     std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
                 state.inventory.quickUseItems = {kTapPotion, kTapPotion, kTapPotion};

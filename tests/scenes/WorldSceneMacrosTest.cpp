@@ -8,6 +8,7 @@
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tests/support/FileSizeLimit.hpp"
 #include "tests/support/LogCapture.hpp"
@@ -172,7 +173,7 @@ TEST(WorldSceneMacros, altAndADigitFireOnceUntilTheCooldownRunsOutAndTheBarShrin
     EXPECT_EQ(scene.testState().chatMacros->cooldown, 100);
 
     // With a side window open the bar centres over the narrower view.
-    scene.testState().partyWindow.open = true;
+    scene.testState().partyWindow->window.open = true;
     canvas.calls.clear();
     scene.drawMacroTime(0.0f);
     ASSERT_FALSE(canvas.calls.empty());

@@ -7,7 +7,9 @@
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
@@ -372,7 +374,7 @@ TEST(QuestBar, theFirstOpenKillConditionWithARequirement)
     UiCanvas& canvas = on.kit->canvas;
     for (const auto& [members, right] : {std::pair{0, 640.0f}, std::pair{1, 580.0f}, std::pair{2, 580.0f}})
     {
-        scene.testState().partyWindow.memberCount = members;
+        scene.testState().partyWindow->window.memberCount = members;
         canvas.recording = true;
         canvas.calls.clear();
         scene.prepareQuestProgress();
@@ -382,7 +384,7 @@ TEST(QuestBar, theFirstOpenKillConditionWithARequirement)
         ASSERT_NE(label, canvas.calls.end()) << members;
         EXPECT_EQ(label->rect.x, std::floor(right - label->rect.width - 6.0f)) << members;
     }
-    scene.testState().partyWindow.memberCount = 0;
+    scene.testState().partyWindow->window.memberCount = 0;
 
     scene.testState().killQuests->tableLoaded = false;
     EXPECT_FALSE(scene.questBarText().has_value());
@@ -533,11 +535,11 @@ TEST(SideWindows, theWheelAListScrollsWithLeavesTheCamera)
     {
         members.push_back({"M" + std::to_string(i), 0, 0xff});
     }
-    state.guildWindow.open = true;
-    state.guildWindow.setMembers(members, 0, "Tester");
-    const int offset = state.guildWindow.scrollOffset;
+    state.guildWindow->window.open = true;
+    state.guildWindow->window.setMembers(members, 0, "Tester");
+    const int offset = state.guildWindow->window.scrollOffset;
     EXPECT_FALSE(zooms(540.0f, 200.0f));
-    EXPECT_LT(state.guildWindow.scrollOffset, offset);
+    EXPECT_LT(state.guildWindow->window.scrollOffset, offset);
     EXPECT_TRUE(zooms(320.0f, 200.0f)) << "beside the list";
 }
 

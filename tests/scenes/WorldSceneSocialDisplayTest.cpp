@@ -2,6 +2,7 @@
 // the heads (not at alpha 0, not on kind 3, lower on a tall armour), the party members' life bars and the map
 // names of the party window.
 #include "graphics/SpriteBatch.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "ui/UiMouse.hpp"
@@ -155,7 +156,7 @@ TEST(WorldSceneSocialDisplay, partyBarsStandOverLinkedMembersOnly)
     on.addPlayer(31, kHeroX - 2, kHeroY, 0, "Hidden");
     scene.testState().characters.find(31)->visible = false;
     scene.testState().stateEffects[30] = 0x0008;
-    PartyWindow& party = scene.testState().partyWindow;
+    PartyWindow& party = scene.testState().partyWindow->window;
     party.memberCount = 4;
     party.members[0].name = "Friend";
     party.members[1].name = "Tester";
@@ -202,7 +203,7 @@ TEST(WorldSceneSocialDisplay, balloonsKeepOffThePartyLifeBars)
     WorldScene& scene = *on.scene;
     on.addPlayer(30, kHeroX + 1, kHeroY, 0, "Friend");
     joinGuilds(on);
-    PartyWindow& party = scene.testState().partyWindow;
+    PartyWindow& party = scene.testState().partyWindow->window;
     party.memberCount = 2;
     party.members[0].name = "Friend";
     party.members[1].name = "Tester";
@@ -253,8 +254,8 @@ TEST(WorldSceneSocialDisplay, theCompactPartyListStandsAtTheRightEdgeOfTheVisibl
 {
     SocialScene on;
     WorldScene& scene = *on.scene;
-    scene.testState().partyWindow.memberCount = 1;
-    scene.testState().partyWindow.members[0].name = "Tamsin";
+    scene.testState().partyWindow->window.memberCount = 1;
+    scene.testState().partyWindow->window.members[0].name = "Tamsin";
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
 
@@ -325,10 +326,10 @@ TEST(WorldSceneSocialDisplay, thePartyWindowNamesMapsByTheMapListElseByGameTexts
     EXPECT_EQ(scene.mapNameOf(1), "Field");
 
     // The open window shows each member's map by that name.
-    scene.testState().partyWindow.open = true;
-    scene.testState().partyWindow.memberCount = 1;
-    scene.testState().partyWindow.members[0].name = "Tester";
-    scene.testState().partyWindow.members[0].map = 20;
+    scene.testState().partyWindow->window.open = true;
+    scene.testState().partyWindow->window.memberCount = 1;
+    scene.testState().partyWindow->window.members[0].name = "Tester";
+    scene.testState().partyWindow->window.members[0].map = 20;
     UiCanvas& canvas = on.kit->canvas;
     canvas.recording = true;
     canvas.calls.clear();

@@ -7,6 +7,8 @@
 #include "net/SocialRequests.hpp"
 #include "scenes/world/SocialRules.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "ui/UiMouse.hpp"
@@ -153,14 +155,14 @@ TEST(WorldSceneSocial, chatCommandsAskThePlayerFacingTheHero)
     EXPECT_FALSE(scene.socialCommand("hello there"));
 
     // Refusals come before the partner: a guild with members, a party led by someone else.
-    scene.testState().guildWindow.memberCount = 3;
+    scene.testState().guildWindow->window.memberCount = 3;
     EXPECT_TRUE(scene.socialCommand("/guild"));
     EXPECT_EQ(on.lastLine().text, on.text(255));
-    scene.testState().partyWindow.memberCount = 2;
-    scene.testState().partyWindow.members[0].name = "Leader";
+    scene.testState().partyWindow->window.memberCount = 2;
+    scene.testState().partyWindow->window.members[0].name = "Leader";
     EXPECT_TRUE(scene.socialCommand("/pt"));
     EXPECT_EQ(on.lastLine().text, on.text(257));
-    scene.testState().partyWindow.members[0].name = "Tester"; // the hero leads: he may invite
+    scene.testState().partyWindow->window.members[0].name = "Tester"; // the hero leads: he may invite
     EXPECT_TRUE(scene.socialCommand("/pt"));
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x05, 0x40, 0x00, 31}}));
 }
@@ -468,7 +470,7 @@ TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAnd
 
     // The creation form: the hero stands in slot 999 while he fills it in.
     on.social(socialRecord(SocialEventKind::Guild55));
-    ASSERT_TRUE(scene.testState().guildWindow.dialogOpen);
+    ASSERT_TRUE(scene.testState().guildWindow->window.dialogOpen);
     EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(kOwnId), 999);
     EXPECT_TRUE(scene.guildTextEntryActive());
     EXPECT_TRUE(scene.socialTextEntryActive());
@@ -477,32 +479,32 @@ TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAnd
         UiMouse mouse = click(480.0f, 360.0f);
         scene.socialWindowsInput(mouse, Input{});
     };
-    scene.testState().guildWindow.nameField.setText("Ab cd");
-    scene.testState().guildWindow.mark[9] = 4;
+    scene.testState().guildWindow->window.nameField.setText("Ab cd");
+    scene.testState().guildWindow->window.mark[9] = 4;
     pressOk();
     EXPECT_TRUE(on.sent().empty());
     EXPECT_EQ(scene.testState().socialFlows->boxes.current.texts, std::vector<std::string>{on.text(391)});
     scene.testState().socialFlows->boxes.cancel(7);
 
-    scene.testState().guildWindow.nameField.setText("Abcd");
-    scene.testState().guildWindow.mark = {};
+    scene.testState().guildWindow->window.nameField.setText("Abcd");
+    scene.testState().guildWindow->window.mark = {};
     pressOk();
     EXPECT_TRUE(on.sent().empty());
     EXPECT_EQ(scene.testState().socialFlows->boxes.current.texts, std::vector<std::string>{on.text(426)});
     scene.testState().socialFlows->boxes.cancel(7);
 
-    scene.testState().guildWindow.mark[1] = 0x0F;
+    scene.testState().guildWindow->window.mark[1] = 0x0F;
     pressOk();
     Bytes create{0xC1, 0x2B, 0x55, 'A', 'b', 'c', 'd', 0, 0, 0, 0, 0x0F};
     create.resize(0x2B, 0);
     EXPECT_EQ(on.sent(), Frames{create});
-    EXPECT_TRUE(scene.testState().guildWindow.dialogOpen) << "open until the server answers";
+    EXPECT_TRUE(scene.testState().guildWindow->window.dialogOpen) << "open until the server answers";
 
     // The server's yes closes the form and restarts the hero's order pacing.
     scene.testState().orderCounter = 4;
     scene.testState().orderDelay = 0;
     on.social(socialRecord(SocialEventKind::Guild56, 1));
-    EXPECT_FALSE(scene.testState().guildWindow.dialogOpen);
+    EXPECT_FALSE(scene.testState().guildWindow->window.dialogOpen);
     EXPECT_EQ(scene.testState().orderCounter, 0);
     EXPECT_EQ(scene.testState().orderDelay, 6);
 
@@ -520,7 +522,7 @@ TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAnd
     on.social(socialRecord(SocialEventKind::Guild54));
     EXPECT_FALSE(scene.testState().characterWindow.open);
     EXPECT_FALSE(scene.testState().inventory.isOpen);
-    EXPECT_EQ(scene.testState().guildWindow.dialogKind, 0);
+    EXPECT_EQ(scene.testState().guildWindow->window.dialogKind, 0);
     UiMouse yes = click(480.0f, 360.0f);
     scene.socialWindowsInput(yes, Input{});
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x54, 0x01}}));
@@ -537,13 +539,13 @@ TEST(WorldSceneSocial, theHerosGuildLeavesWithTheRemovalAndMoneyTotalsReachTheIn
     ASSERT_EQ(scene.testState().guildRegistry.slotOfCharacter(kOwnId), 0);
     const std::uint64_t version = scene.testState().guildRegistry.version();
 
-    scene.testState().guildWindow.open = true;
+    scene.testState().guildWindow->window.open = true;
     on.social(socialRecord(SocialEventKind::Guild53, 4));
     EXPECT_EQ(scene.testState().guildRegistry.slot(0).name, "");
     EXPECT_GT(scene.testState().guildRegistry.version(), version);
     EXPECT_EQ(scene.testState().guildRegistry.slotOfCharacter(kOwnId), -1);
-    EXPECT_FALSE(scene.testState().guildWindow.open);
-    EXPECT_EQ(scene.testState().guildWindow.memberCount, -1);
+    EXPECT_FALSE(scene.testState().guildWindow->window.open);
+    EXPECT_EQ(scene.testState().guildWindow->window.memberCount, -1);
     EXPECT_EQ(on.lastLine().text, on.text(515));
 
     SocialEvent money = socialRecord(static_cast<SocialEventKind>(24));
@@ -606,8 +608,8 @@ TEST(WorldSceneSocial, theHerosGuildIsWhatTheServerSaysAfterEachEntry)
         UiCanvas& canvas = on.kit->canvas;
         canvas.recording = true;
         canvas.calls.clear();
-        scene.testState().guildWindow.open = true;
-        scene.testState().guildWindow.memberCount = 0;
+        scene.testState().guildWindow->window.open = true;
+        scene.testState().guildWindow->window.memberCount = 0;
         scene.prepareSocialWindows(UiMouse{}, on.kit->frame());
         const std::string title = c.saidAfter.empty() ? on.text(180) : c.saidAfter + " (Score:0)";
         EXPECT_TRUE(std::any_of(canvas.calls.begin(), canvas.calls.end(),
@@ -626,11 +628,11 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
 {
     SocialScene on;
     WorldScene& scene = *on.scene;
-    scene.testState().guildWindow.setMembers({{"Leader", 0, 0x80}, {"Tester", 0, 0x80}}, 12, "Tester");
-    scene.testState().guildWindow.open = true;
-    scene.testState().guildWindow.notice = {"Meet at", " the gate"};
-    scene.testState().guildWindow.openDialog(1);
-    scene.testState().partyWindow.memberCount = 2;
+    scene.testState().guildWindow->window.setMembers({{"Leader", 0, 0x80}, {"Tester", 0, 0x80}}, 12, "Tester");
+    scene.testState().guildWindow->window.open = true;
+    scene.testState().guildWindow->window.notice = {"Meet at", " the gate"};
+    scene.testState().guildWindow->window.openDialog(1);
+    scene.testState().partyWindow->window.memberCount = 2;
     scene.testState().npcWindow.open(2, false);
     scene.testState().npcWindow.box.put(0, {0, 0, 20, 0});
     scene.testState().inventory.otherWindow = 2;
@@ -649,12 +651,12 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
     enter.heroInfo.y = kHeroY;
     on.deliver(std::move(enter));
 
-    EXPECT_FALSE(scene.testState().guildWindow.open);
-    EXPECT_EQ(scene.testState().guildWindow.memberCount, -1);
-    EXPECT_TRUE(scene.testState().guildWindow.members.empty());
-    EXPECT_EQ(scene.testState().guildWindow.notice, (std::array<std::string, 2>{}));
-    EXPECT_FALSE(scene.testState().guildWindow.dialogOpen);
-    EXPECT_EQ(scene.testState().partyWindow.memberCount, 0);
+    EXPECT_FALSE(scene.testState().guildWindow->window.open);
+    EXPECT_EQ(scene.testState().guildWindow->window.memberCount, -1);
+    EXPECT_TRUE(scene.testState().guildWindow->window.members.empty());
+    EXPECT_EQ(scene.testState().guildWindow->window.notice, (std::array<std::string, 2>{}));
+    EXPECT_FALSE(scene.testState().guildWindow->window.dialogOpen);
+    EXPECT_EQ(scene.testState().partyWindow->window.memberCount, 0);
     EXPECT_EQ(scene.testState().npcWindow.mode(), 0);
     EXPECT_EQ(scene.testState().npcWindow.box.item(0), nullptr);
     EXPECT_EQ(scene.testState().inventory.otherWindow, 0);
@@ -683,17 +685,17 @@ TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
     SocialScene on;
     WorldScene& scene = *on.scene;
     scene.socialWindowKeys(keysHeld({10}));
-    EXPECT_TRUE(scene.testState().guildWindow.open);
-    EXPECT_EQ(scene.testState().guildWindow.memberCount, -1);
+    EXPECT_TRUE(scene.testState().guildWindow->window.open);
+    EXPECT_EQ(scene.testState().guildWindow->window.memberCount, -1);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x52}}));
 
     scene.socialWindowKeys(keysHeld({19}));
-    EXPECT_TRUE(scene.testState().partyWindow.open);
-    EXPECT_FALSE(scene.testState().guildWindow.open);
+    EXPECT_TRUE(scene.testState().partyWindow->window.open);
+    EXPECT_FALSE(scene.testState().guildWindow->window.open);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x03, 0x42}}));
     on.sounds();
     scene.socialWindowKeys(keysHeld({19}));
-    EXPECT_FALSE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().partyWindow->window.open);
     EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
     EXPECT_TRUE(on.sent().empty());
 
@@ -701,23 +703,23 @@ TEST(WorldSceneSocial, theGAndPKeysOpenOneWindowAtATimeAndAskForItsList)
     // windows, with their two sounds); closing by button is silent.
     scene.testState().tradeWindow->window.isOpen = true;
     scene.socialWindowKeys(keysHeld({10, 19}));
-    EXPECT_FALSE(scene.testState().guildWindow.open);
-    EXPECT_FALSE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().guildWindow->window.open);
+    EXPECT_FALSE(scene.testState().partyWindow->window.open);
     EXPECT_TRUE(on.sounds().empty());
     scene.toggleSocialWindow(1);
-    EXPECT_TRUE(scene.testState().partyWindow.open);
+    EXPECT_TRUE(scene.testState().partyWindow->window.open);
     EXPECT_EQ(on.sounds(), (std::vector<std::string>{"Sound/iButtonClick.wav", "Sound/iCreateWindow.wav"}));
     scene.toggleSocialWindow(1);
-    EXPECT_FALSE(scene.testState().partyWindow.open);
+    EXPECT_FALSE(scene.testState().partyWindow->window.open);
     EXPECT_TRUE(on.sounds().empty());
 
     // A party kick from the open window.
     scene.toggleSocialWindow(1);
     on.sent();
-    scene.testState().partyWindow.memberCount = 2;
-    scene.testState().partyWindow.members[0].name = "Tester";
-    scene.testState().partyWindow.members[1].name = "Friend";
-    scene.testState().partyWindow.members[1].number = 1;
+    scene.testState().partyWindow->window.memberCount = 2;
+    scene.testState().partyWindow->window.members[0].name = "Tester";
+    scene.testState().partyWindow->window.members[1].name = "Friend";
+    scene.testState().partyWindow->window.members[1].number = 1;
     UiMouse kick = click(600.0f, 55.0f + 35.0f + 5.0f);
     EXPECT_TRUE(scene.socialWindowsInput(kick, Input{}));
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x43, 0x01}}));
@@ -732,20 +734,20 @@ TEST(WorldSceneSocial, pageKeysPageTheOpenGuildListOncePerPress)
     {
         members[i].name = "M" + std::to_string(i);
     }
-    scene.testState().guildWindow.setMembers(members, 0, "Tester");
-    ASSERT_EQ(scene.testState().guildWindow.scrollOffset, 36);
-    scene.testState().guildWindow.open = true;
+    scene.testState().guildWindow->window.setMembers(members, 0, "Tester");
+    ASSERT_EQ(scene.testState().guildWindow->window.scrollOffset, 36);
+    scene.testState().guildWindow->window.open = true;
     constexpr std::size_t kPageUp = 75, kPageDown = 78;
 
     scene.handleInput(keysHeld({kPageUp}), on.kit->frame());
-    EXPECT_EQ(scene.testState().guildWindow.scrollOffset, 12) << "one page of 24";
+    EXPECT_EQ(scene.testState().guildWindow->window.scrollOffset, 12) << "one page of 24";
     scene.handleInput(keysHeld({kPageDown}), on.kit->frame());
-    EXPECT_EQ(scene.testState().guildWindow.scrollOffset, 36);
+    EXPECT_EQ(scene.testState().guildWindow->window.scrollOffset, 36);
 
     // Closed, the keys scroll the chat log and leave the list alone.
-    scene.testState().guildWindow.open = false;
+    scene.testState().guildWindow->window.open = false;
     scene.handleInput(keysHeld({kPageUp}), on.kit->frame());
-    EXPECT_EQ(scene.testState().guildWindow.scrollOffset, 36);
+    EXPECT_EQ(scene.testState().guildWindow->window.scrollOffset, 36);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the per-frame lists.
 #include "graphics/gpu/Gpu.hpp"
 #include "scenes/world/GroundArea.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 #include "world/Hero.hpp"
 #include "world/PlayerModels.hpp"
@@ -66,7 +67,7 @@ TEST(WorldSceneView, theViewportNarrowsBesideSideWindowsAndKeepsItsAspect)
         SCOPED_TRACE(c.what);
         scene.testState().inventory.isOpen = c.inventory;
         scene.testState().characterWindow.open = c.character;
-        scene.testState().partyWindow.open = c.party;
+        scene.testState().partyWindow->window.open = c.party;
         EXPECT_EQ(scene.viewWidth(), c.width);
         EXPECT_EQ(scene.twoPanelsOpen(), c.inventory && c.character);
         const RenderView view = scene.camera(on.frame);

@@ -15,6 +15,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
 #include "tests/support/PngWriter.hpp"
 #include "tools/demodata/DemoClock.hpp"
@@ -221,13 +222,13 @@ void resetTyping(Road& road, const fs::path& resetFile)
     };
     note(state.chatInput.open, "the chat line holding \"" + state.chatInput.message.text + "\"");
     note(state.gameMenu.visible, "the game menu");
-    note(state.partyWindow.open, "the party window");
+    note(state.partyWindow->window.open, "the party window");
     note(state.mapWindow->miniMap.visible, "the map");
     note(state.cornerWindows->teleportWindow.open, "the teleport window");
     note(state.inventory.isOpen, "the inventory");
     state.chatInput.close();
     state.gameMenu.visible = false;
-    state.partyWindow.open = false;
+    state.partyWindow->window.open = false;
     state.mapWindow->miniMap.visible = false;
     state.cornerWindows->teleportWindow.open = false;
     state.inventory.isOpen = false;

@@ -12,7 +12,9 @@
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
 #include "scenes/world/WorldSceneSocial.hpp"
@@ -1490,15 +1492,16 @@ public:
     {
         WorldScene& v = view();
         // Asked once: asked again, a party already formed answers that the companion is in one.
-        const std::string failure = askCompanion("/party", [&] { return v.testState().partyWindow.memberCount == 2; });
+        const std::string failure =
+            askCompanion("/party", [&] { return v.testState().partyWindow->window.memberCount == 2; });
         if (!failure.empty())
         {
             return failure;
         }
-        if (!waitFor([&] { return v.testState().partyWindow.members[1].lifeTenths == 10; }, 300))
+        if (!waitFor([&] { return v.testState().partyWindow->window.members[1].lifeTenths == 10; }, 300))
         {
             return "the companion's life did not come with the party (" +
-                   std::to_string(v.testState().partyWindow.members[1].lifeTenths) + " tenths)";
+                   std::to_string(v.testState().partyWindow->window.members[1].lifeTenths) + " tenths)";
         }
         settle(20);
         const Image shot = mTour.restingShot();
@@ -1542,7 +1545,7 @@ public:
     std::string partyList()
     {
         WorldScene& v = view();
-        if (v.testState().partyWindow.open || v.testState().partyWindow.memberCount == 0)
+        if (v.testState().partyWindow->window.open || v.testState().partyWindow->window.memberCount == 0)
         {
             return "the party list is not shown";
         }
@@ -1638,7 +1641,11 @@ public:
                    " gold pixels for the companion and " + std::to_string(heroMark) + " for the hero";
         }
         mTour.run().press(keys::letter('G'));
-        if (!waitFor([&] { return v.testState().guildWindow.open && v.testState().guildWindow.memberCount == 2; }, 300))
+        if (!waitFor(
+                [&] {
+                    return v.testState().guildWindow->window.open && v.testState().guildWindow->window.memberCount == 2;
+                },
+                300))
         {
             return "the guild window did not show both members";
         }
@@ -1679,7 +1686,7 @@ public:
     std::string guildFounded()
     {
         WorldScene& v = view();
-        GuildWindow& g = v.testState().guildWindow;
+        GuildWindow& g = v.testState().guildWindow->window;
         const std::uint16_t self = mTour.run().services().session.objectIndex();
         std::string failure = leaveGuild();
         if (!failure.empty())
@@ -1739,7 +1746,7 @@ public:
     std::string leaveGuild()
     {
         WorldScene& v = view();
-        GuildWindow& g = v.testState().guildWindow;
+        GuildWindow& g = v.testState().guildWindow->window;
         const std::uint16_t self = mTour.run().services().session.objectIndex();
         if (v.testState().guildRegistry.slotOfCharacter(self) == -1)
         {

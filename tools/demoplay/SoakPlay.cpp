@@ -9,8 +9,10 @@
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
+#include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
@@ -1601,8 +1603,8 @@ std::string Soak::pictureNewWindows()
         {"accept", interaction[7]},
         {"inventory", v->testState().inventory.isOpen},
         {"character", v->testState().characterWindow.open},
-        {"party", v->testState().partyWindow.open},
-        {"guild", v->testState().guildWindow.open},
+        {"party", v->testState().partyWindow->window.open},
+        {"guild", v->testState().guildWindow->window.open},
         {"teleport", v->testState().cornerWindows->teleportWindow.open},
         {"event-timer", v->testState().cornerWindows->eventTimer.open},
         {"message", v->testState().messageBox.visible},
