@@ -94,7 +94,7 @@ struct WorldSceneSnapshot
           characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
           itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
           guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow->window),
-          socialBoxes(scene.testState().socialBoxes), guildRegistry(scene.testState().guildRegistry),
+          socialBoxes(scene.testState().socialFlows->boxes), guildRegistry(scene.testState().guildRegistry),
           socialWindows(scene.testState().socialFlows->windows), tradeFlow(scene.testState().socialFlows->trade),
           recentWhisperers(scene.testState().chatLine->recentWhisperers)
     {
@@ -134,7 +134,7 @@ struct WorldSceneSnapshot
         restore(scene.testState().partyWindow, partyWindow);
         restore(scene.testState().guildWindow, guildWindow);
         restore(scene.testState().tradeWindow->window, tradeWindow);
-        restore(scene.testState().socialBoxes, socialBoxes);
+        restore(scene.testState().socialFlows->boxes, socialBoxes);
         restore(scene.testState().guildRegistry, guildRegistry);
         restore(scene.testState().socialFlows->windows, socialWindows);
         restore(scene.testState().socialFlows->trade, tradeFlow);

@@ -29,19 +29,22 @@ struct SocialBox
     std::uint16_t subject = 0; ///< who asked: the inviter of a party or guild invitation, handed back with the answer
 };
 
+/// The player's answer to a box (or the no of one that had to make room).
+struct SocialBoxAnswer
+{
+    std::int32_t kind = 0;
+    bool yes = false;
+    std::string text;          ///< the field's text when answered
+    std::uint16_t subject = 0; ///< the answered box's subject
+
+    friend bool operator==(const SocialBoxAnswer&, const SocialBoxAnswer&) = default;
+};
+
 /// A plain member of the world scene; it sends nothing itself, it hands the answers back. Main thread only.
 class SocialBoxes
 {
 public:
-    struct Answer
-    {
-        std::int32_t kind = 0;
-        bool yes = false;
-        std::string text;          ///< the field's text when answered
-        std::uint16_t subject = 0; ///< the answered box's subject
-
-        friend bool operator==(const Answer&, const Answer&) = default;
-    };
+    using Answer = SocialBoxAnswer;
 
     explicit SocialBoxes(TextureCache& textures);
 

@@ -58,6 +58,7 @@ struct QuestHero;
 struct QuestProgressLine;
 struct RenderView;
 struct RivaruVadiviAction;
+struct SocialBoxAnswer;
 struct SocialContext;
 struct TradeContext;
 class UiCanvas;
@@ -624,6 +625,9 @@ private:
     /// Whether a trade's window is open; the trade window's step of each tick.
     bool tradeWindowOpen() const;
     void tickTradeWindow();
+    /// Whether a request box shows; the boxes' drawing in the interface's top layer.
+    bool socialBoxShown() const;
+    void prepareSocialBoxes(const UiMouse& mouse);
     /// The adapters' queued game texts as system lines, and what they asked the scene to close or forget.
     void applySocialResults();
     void toggleGuildWindow(bool byKey);
@@ -663,7 +667,7 @@ private:
     void handleToggleKeys(const Input& input);
     void handleOptionsInput(UiMouse& mouse, const Input& input);
     /// Sends what a request box's answer asks for.
-    void sendSocialAnswer(const SocialBoxes::Answer& answer);
+    void sendSocialAnswer(const SocialBoxAnswer& answer);
     /// Counts the flood guard down, once a tick.
     void tickChatLine();
     /// The keys the chat line answers besides its letters and Enter: Page Up and Down scroll the chat (or the guild

@@ -97,7 +97,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       getCursor(services.textureCache.get("Interface/CursorGet.tga", false)), partyWindow(services.textureCache),
       guildWindow(services.textureCache),
       tradeWindow(std::make_unique<TradeWindowState>(services.textureCache, services.gameData)),
-      socialBoxes(services.textureCache), socialFlows(std::make_unique<SocialState>()),
+      socialFlows(std::make_unique<SocialState>(services.textureCache)),
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
       leaving(std::make_unique<LeaveState>()), eventWindows(std::make_unique<EventWindowState>(services.textureCache)),
       archerWindow(std::make_unique<ArcherWindowState>(services.textureCache)),

@@ -65,7 +65,7 @@ RivaruVadiviState::Owned archerOwnedBy(const WorldSceneState& scene)
 bool WorldScene::modalBoxOpen() const
 {
     return messageBox.visible || gameMenu.visible || optionsWindowShown() || npcWindow.dialogOpen() ||
-           itemMessageBox.mode != 0 || socialBoxes.isShown() || (chaosMix.isOpen && chaosMix.dialog != 0);
+           itemMessageBox.mode != 0 || socialBoxShown() || (chaosMix.isOpen && chaosMix.dialog != 0);
 }
 
 bool WorldScene::archerWindowOpen() const

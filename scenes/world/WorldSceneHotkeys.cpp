@@ -51,12 +51,6 @@ using scenes::slotType;
 } // namespace
 
 // >> Window tests
-bool WorldScene::socialTextEntryActive() const
-{
-    return socialBoxes.current.kind == 4 || socialBoxes.current.kind == 5 ||
-           (guildWindow.dialogOpen && guildWindow.dialogKind == kGuildCreation);
-}
-
 bool WorldScene::textEntryActive() const
 {
     return chatInput.open || socialTextEntryActive();

@@ -396,7 +396,7 @@ void WorldScene::prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse)
     // A request box that came while an earlier box of the chain holds the input waits unseen under it.
     if (!boxBefore(ModalBox::Request))
     {
-        socialBoxes.prepare(canvas, mouse, sceneTime);
+        prepareSocialBoxes(mouse);
     }
     prepareEventOverlay(mouse, frame);
 }

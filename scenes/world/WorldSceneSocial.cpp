@@ -56,7 +56,7 @@ SocialContext WorldScene::socialContext()
     const std::uint16_t own = services.session.objectIndex();
     return SocialContext{partyWindow,
                          guildWindow,
-                         socialBoxes,
+                         socialFlows->boxes,
                          guildRegistry,
                          services.session,
                          services.audio,
@@ -76,10 +76,15 @@ void WorldScene::tickTradeWindow()
     tradeWindow->window.tick();
 }
 
+bool WorldScene::socialBoxShown() const
+{
+    return socialFlows->boxes.isShown();
+}
+
 TradeContext WorldScene::tradeContext()
 {
-    return TradeContext{tradeWindow->window, socialBoxes,    inventory,
-                        services.session,    services.audio, services.gameData};
+    return TradeContext{tradeWindow->window, socialFlows->boxes, inventory,
+                        services.session,    services.audio,     services.gameData};
 }
 
 std::string WorldScene::displayNameOf(std::uint16_t id) const
@@ -217,15 +222,15 @@ void WorldScene::sendSocialAnswer(const SocialBoxes::Answer& answer)
 bool WorldScene::answerSocialBox(UiMouse& mouse, const Input& input)
 {
     // Invitations that had to give way unanswered are refused, so that their senders are not left waiting.
-    for (const SocialBoxes::Answer& declined : socialBoxes.takeDeclined())
+    for (const SocialBoxes::Answer& declined : socialFlows->boxes.takeDeclined())
     {
         sendSocialAnswer(declined);
     }
-    if (!socialBoxes.isShown())
+    if (!socialFlows->boxes.isShown())
     {
         return false;
     }
-    if (const std::optional<SocialBoxes::Answer> answer = socialBoxes.handleMouse(mouse, input, services.audio))
+    if (const std::optional<SocialBoxes::Answer> answer = socialFlows->boxes.handleMouse(mouse, input, services.audio))
     {
         sendSocialAnswer(*answer);
     }
@@ -528,9 +533,9 @@ void WorldScene::closeLastEntryWindows()
     hudBar.setButtonLit(kPartyButton, false);
     hudBar.setButtonLit(kGuildButton, false);
     // An invitation or question asked before is no longer the server's: it is put away unanswered.
-    socialBoxes.current = SocialBox{};
-    socialBoxes.queued.reset();
-    socialBoxes.declined.clear();
+    socialFlows->boxes.current = SocialBox{};
+    socialFlows->boxes.queued.reset();
+    socialFlows->boxes.declined.clear();
     noticeBoard.lines.clear();
     applySocialResults();
 }
@@ -538,6 +543,13 @@ void WorldScene::closeLastEntryWindows()
 bool WorldScene::guildTextEntryActive() const
 {
     return guildWindow.dialogOpen && guildWindow.dialogKind == 1;
+}
+
+bool WorldScene::socialTextEntryActive() const
+{
+    // The money entry and the member removal's code take typing as the guild creation form does.
+    const std::int32_t kind = socialFlows->boxes.current.kind;
+    return kind == 4 || kind == 5 || guildTextEntryActive();
 }
 
 void WorldScene::forgetGuildCharacter(std::uint16_t id)

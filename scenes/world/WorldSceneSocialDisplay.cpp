@@ -236,6 +236,11 @@ void WorldScene::prepareTradeOverlay(const UiMouse& mouse, float clockMs)
     tradeWindow->window.prepareOverlay(services.uiCanvas, mouse, inventory, clockMs);
 }
 
+void WorldScene::prepareSocialBoxes(const UiMouse& mouse)
+{
+    socialFlows->boxes.prepare(services.uiCanvas, mouse, sceneTime);
+}
+
 std::string WorldScene::mapNameOf(std::int32_t map) const
 {
     return mapName(services.gameData, map);

@@ -47,7 +47,6 @@
 #include "windows/NpcWindow.hpp"
 #include "windows/PartyWindow.hpp"
 #include "windows/QuestWindows.hpp"
-#include "windows/SocialBoxes.hpp"
 #include "world/AmbientCreatures.hpp"
 #include "world/AmbientEffectTextures.hpp"
 #include "world/AmbientEffects.hpp"
@@ -351,9 +350,8 @@ struct WorldSceneState
     /// The trade window (WorldSceneTradeWindow.hpp).
     struct TradeWindowState;
     std::unique_ptr<TradeWindowState> tradeWindow;
-    SocialBoxes socialBoxes;
     GuildRegistry guildRegistry;
-    /// The guild marks' pictures and the party, guild and trade flows (WorldSceneSocial.hpp).
+    /// The request boxes, the guild marks' pictures and the party, guild and trade flows (WorldSceneSocial.hpp).
     struct SocialState;
     std::unique_ptr<SocialState> socialFlows;
     // 28. The game menu.

@@ -269,7 +269,7 @@ void WorldScene::warBoardEvent(const ServerNotice& notice)
         box.kind = kWarRequestBox;
         box.texts = {data.formatText(kWarRequestText, codePageToUtf8(board.opponent)),
                      data.text(board.involvesUs ? kWarRequestToUsText : kWarRequestToOthersText)};
-        socialBoxes.push(std::move(box));
+        socialFlows->boxes.push(std::move(box));
         break;
     }
     case Sub::NameAnnounce2:

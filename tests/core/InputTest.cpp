@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,18 @@ SDL_Event wheel(float y, bool flipped)
 }
 
 // One frame of events: beginFrame, then each event.
-void frame(Input& input, std::initializer_list<SDL_Event> events)
+void frame(Input& input, std::span<const SDL_Event> events)
 {
     input.beginFrame();
     for (const SDL_Event& e : events)
     {
         input.handleEvent(e);
     }
+}
+
+void frame(Input& input, std::initializer_list<SDL_Event> events)
+{
+    frame(input, std::span<const SDL_Event>(events.begin(), events.size()));
 }
 
 TEST(InputTest, keyEdgesAcrossFrames)
@@ -300,11 +306,7 @@ TEST(InputTest, aFramesKeysAndTextAreWalkedInTheOrderTheyCameCutAtTheKeysAsked)
     {
         SCOPED_TRACE(c.what);
         Input input;
-        input.beginFrame();
-        for (const SDL_Event& e : c.events)
-        {
-            input.handleEvent(e);
-        }
+        frame(input, c.events);
         EXPECT_EQ(walk(input), c.pieces);
     }
 
@@ -374,11 +376,7 @@ TEST(InputTest, aFrameTypedApartGivesEachCutKeyAFrameOfItsOwnAndTheMouseAndRelea
     {
         SCOPED_TRACE(c.what);
         Input input;
-        input.beginFrame();
-        for (const SDL_Event& e : c.events)
-        {
-            input.handleEvent(e);
-        }
+        frame(input, c.events);
         EXPECT_EQ(describe(input.typedApart(cutsAt)), c.parts);
     }
 }

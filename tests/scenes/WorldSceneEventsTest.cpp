@@ -879,7 +879,7 @@ BoxStage worldBoxStage(bool enterWorld, const std::function<void(EventScene&)>& 
     {
         return messageBoxLook(std::move(stage), on->scene->testState().messageBox);
     }
-    const SocialBoxes& boxes = on->scene->testState().socialBoxes;
+    const SocialBoxes& boxes = on->scene->testState().socialFlows->boxes;
     stage.background = boxes.boxTexture;
     stage.buttons = {boxes.okButton, boxes.okButtonHover, boxes.cancelButton, boxes.cancelButtonHover};
     stage.ok = {240.0f, 105.0f};
@@ -1055,9 +1055,10 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     const auto requestDrawn = [](const std::vector<UiCall>& calls, const WorldScene& s)
     {
         return std::any_of(calls.begin(), calls.end(),
-                           [&](const UiCall& call) { return call.texture == s.testState().socialBoxes.boxTexture; });
+                           [&](const UiCall& call)
+                           { return call.texture == s.testState().socialFlows->boxes.boxTexture; });
     };
-    const auto requestShown = [](const WorldScene& s) { return s.testState().socialBoxes.isShown(); };
+    const auto requestShown = [](const WorldScene& s) { return s.testState().socialFlows->boxes.isShown(); };
     // The OK of the item box's word and of a mix's result.
     const auto lowOk = [](const WorldScene&) { return std::pair{300.0f, 205.0f}; };
     const auto eventBox = [](EventScene& on)
@@ -1220,7 +1221,7 @@ TEST(SceneBoxes, theMapAndTheListsStandAsideUnderABoxAndKeepNoRoom)
              request.social.id = 40;
              on.kit->session.pushEvent(std::move(request));
          },
-         [](const WorldScene& s) { return s.testState().socialBoxes.isShown(); },
+         [](const WorldScene& s) { return s.testState().socialFlows->boxes.isShown(); },
          {240.0f, 105.0f}},
     };
     const auto same = [](const std::vector<UiCall>& a, const std::vector<UiCall>& b)

@@ -235,8 +235,8 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
     SocialEvent party = socialRecord(SocialEventKind::PartyRequest);
     party.id = 40;
     on.social(party);
-    ASSERT_EQ(scene.testState().socialBoxes.current.kind, 1);
-    EXPECT_EQ(scene.testState().socialBoxes.current.texts.front(), on.kit->gameData.formatText(418, "Asker"));
+    ASSERT_EQ(scene.testState().socialFlows->boxes.current.kind, 1);
+    EXPECT_EQ(scene.testState().socialFlows->boxes.current.texts.front(), on.kit->gameData.formatText(418, "Asker"));
     SocialEvent guild = socialRecord(SocialEventKind::GuildRequest);
     guild.id = 40;
     on.social(guild);
@@ -246,10 +246,10 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
 
     answer(on, true);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x06, 0x51, 0x00, 0x00, 40}, {0xC1, 0x06, 0x41, 0x01, 0x00, 40}}));
-    ASSERT_EQ(scene.testState().socialBoxes.current.kind, 3);
+    ASSERT_EQ(scene.testState().socialFlows->boxes.current.kind, 3);
     answer(on, false);
     EXPECT_EQ(on.sent(), (Frames{{0xC1, 0x04, 0x37, 0x00}}));
-    EXPECT_FALSE(scene.testState().socialBoxes.isShown());
+    EXPECT_FALSE(scene.testState().socialFlows->boxes.isShown());
     UiMouse mouse = click(240.0f, 105.0f);
     EXPECT_FALSE(scene.answerSocialBox(mouse, Input{})) << "no box, no input taken";
     EXPECT_TRUE(mouse.clicked);
@@ -262,7 +262,7 @@ TEST(WorldSceneSocial, requestBoxesSendTheirAnswers)
     on.social(party);
     const std::int64_t before = on.newestSerial();
     on.social(socialRecord(SocialEventKind::Party41, 6));
-    EXPECT_FALSE(scene.testState().socialBoxes.isShown());
+    EXPECT_FALSE(scene.testState().socialFlows->boxes.isShown());
     EXPECT_EQ(on.newestSerial(), before);
     on.social(socialRecord(SocialEventKind::Party41, 5));
     EXPECT_EQ(on.lastLine().text, on.text(535));
@@ -292,16 +292,16 @@ TEST(WorldSceneSocial, theMoneyEntryChecksTheAmountAgainstMoneyAndOfferIn64Bits)
     {
         scene.testState().inventory.money = c.money;
         scene.testState().tradeWindow->window.ownMoney = c.offered;
-        scene.testState().socialBoxes.push(SocialBox{4, {on.text(422)}});
+        scene.testState().socialFlows->boxes.push(SocialBox{4, {on.text(422)}});
         typeAndEnter(on, c.typed);
         const Frames sent = on.sent();
         if (c.refusal != 0)
         {
             EXPECT_TRUE(sent.empty()) << c.typed;
-            EXPECT_EQ(scene.testState().socialBoxes.current.kind, 7) << c.typed;
-            EXPECT_EQ(scene.testState().socialBoxes.current.texts, std::vector<std::string>{on.text(c.refusal)})
+            EXPECT_EQ(scene.testState().socialFlows->boxes.current.kind, 7) << c.typed;
+            EXPECT_EQ(scene.testState().socialFlows->boxes.current.texts, std::vector<std::string>{on.text(c.refusal)})
                 << c.typed;
-            scene.testState().socialBoxes.cancel(7);
+            scene.testState().socialFlows->boxes.cancel(7);
             continue;
         }
         const std::uint32_t amount = c.typed[0] != '\0' ? static_cast<std::uint32_t>(std::stoul(c.typed)) : 0;
@@ -481,15 +481,15 @@ TEST(WorldSceneSocial, guildEventsFillTheRegistryAndTheCreationFormChecksNameAnd
     scene.testState().guildWindow.mark[9] = 4;
     pressOk();
     EXPECT_TRUE(on.sent().empty());
-    EXPECT_EQ(scene.testState().socialBoxes.current.texts, std::vector<std::string>{on.text(391)});
-    scene.testState().socialBoxes.cancel(7);
+    EXPECT_EQ(scene.testState().socialFlows->boxes.current.texts, std::vector<std::string>{on.text(391)});
+    scene.testState().socialFlows->boxes.cancel(7);
 
     scene.testState().guildWindow.nameField.setText("Abcd");
     scene.testState().guildWindow.mark = {};
     pressOk();
     EXPECT_TRUE(on.sent().empty());
-    EXPECT_EQ(scene.testState().socialBoxes.current.texts, std::vector<std::string>{on.text(426)});
-    scene.testState().socialBoxes.cancel(7);
+    EXPECT_EQ(scene.testState().socialFlows->boxes.current.texts, std::vector<std::string>{on.text(426)});
+    scene.testState().socialFlows->boxes.cancel(7);
 
     scene.testState().guildWindow.mark[1] = 0x0F;
     pressOk();
@@ -638,7 +638,7 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
     scene.testState().tradeWindow->window.open("Partner", 80, 0);
     scene.testState().inventory.trading = true;
     scene.testState().questWindows.dialog.open = true;
-    scene.testState().socialBoxes.push(SocialBox{2, {"May I join?"}, 0xffffffff});
+    scene.testState().socialFlows->boxes.push(SocialBox{2, {"May I join?"}, 0xffffffff});
     scene.testState().noticeBoard.add("Welcome to the demo world!", true);
     on.kit->drawFrame(scene, on.kit->frame());
     on.sent();
@@ -661,7 +661,7 @@ TEST(WorldSceneSocial, enteringTheWorldAgainEmptiesOrClosesWhatTheServerFilled)
     EXPECT_FALSE(scene.testState().tradeWindow->window.isOpen);
     EXPECT_FALSE(scene.testState().inventory.trading);
     EXPECT_FALSE(scene.testState().questWindows.dialog.open);
-    EXPECT_FALSE(scene.testState().socialBoxes.isShown());
+    EXPECT_FALSE(scene.testState().socialFlows->boxes.isShown());
     EXPECT_TRUE(scene.testState().noticeBoard.lines.empty());
     EXPECT_EQ(on.lastLine().text, on.text(494)) << "the trade ended";
     EXPECT_TRUE(on.sent().empty());

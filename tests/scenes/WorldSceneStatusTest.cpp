@@ -10,6 +10,7 @@
 #include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 #include "tests/net/NetTestWait.hpp"
 #include "tests/scenes/WorldSceneSocialFixture.hpp"
 #include "tools/testserver/TestServer.hpp"
@@ -268,9 +269,9 @@ TEST(WorldSceneStatus, theWarRoadRequestStartScoresSidesTimeAndEnd)
     ServerNotice request = notice(Sub::NameAnnounce, 0, 1);
     request.text = "W\xF6lfe";
     status(s, request);
-    EXPECT_TRUE(scene.testState().socialBoxes.isShown());
-    EXPECT_EQ(scene.testState().socialBoxes.current.kind, 8);
-    EXPECT_EQ(scene.testState().socialBoxes.current.texts,
+    EXPECT_TRUE(scene.testState().socialFlows->boxes.isShown());
+    EXPECT_EQ(scene.testState().socialFlows->boxes.current.kind, 8);
+    EXPECT_EQ(scene.testState().socialFlows->boxes.current.texts,
               (std::vector<std::string>{"War with W\u00f6lfe?", s.text(432)}));
     EXPECT_TRUE(scene.testState().eventMaps->warBoard.involvesUs);
     EXPECT_FALSE(scene.testState().eventMaps->warBoard.active);

@@ -15,6 +15,7 @@
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
 #include "scenes/world/WorldSceneQuests.hpp"
+#include "scenes/world/WorldSceneSocial.hpp"
 #include "scenes/world/WorldSceneTradeWindow.hpp"
 #include "tools/demodata/DemoData.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -1767,7 +1768,7 @@ public:
         const auto leaveWith = [&](const char* code) -> std::string
         {
             road().click(604.0f, y + 5.0f);
-            if (!waitFor([&] { return v.testState().socialBoxes.current.kind == 5; }, 60))
+            if (!waitFor([&] { return v.testState().socialFlows->boxes.current.kind == 5; }, 60))
             {
                 return "the leave button asked for no code";
             }
