@@ -10,8 +10,8 @@
 #               ZQ_SOAK_WINDOWS changes the list
 #   the way     term (SIGTERM), int (SIGINT, its default action restored as in a terminal), close (the window
 #               manager's close request), menu (Escape, then the game menu's "Quit the game"; in the world only) or
-#               box (the menu's quit, then a click on the reconnect box's OK: whichever of the two stands ends the
-#               game; for ZQ_SOAK_RIVAL)
+#               box (clicks on the reconnect box's OK until the game ends, the menu's quit once it re-entered the
+#               world; with ZQ_SOAK_RIVAL only)
 #   the servers answering, stopped (SIGSTOP: connections stay open and nothing is read or answered) or gone
 #               (killed: connections closed, nothing listens), changed at a moment before the quit
 #   the moment  after the game's start, anywhere on the way to the world, or after it entered the world (the demo
@@ -30,19 +30,21 @@
 #                     after it entered the world; with ZQ_SOAK_RIVAL also loss:MS, lost:MS, connected:MS, login:MS
 #                     or entered:MS, after that step of the game's reconnect (below)
 #   ZQ_SOAK_RIVAL=1   a second game (the rival) plays the same account at the same servers in every round, as a
-#                     game left running beside a new one does. Started once the soaked game is in the world, it
-#                     takes the game server's one connection from it (the demo servers hold one each): the soaked
-#                     game loses it and shows the reconnect box, connects again 30 s later (pushing the rival out in
-#                     turn), logs in 10 s after that, selects its hero and re-enters the world (the map reloaded,
-#                     the hero made anew). The moment is then taken in one of those steps, as the demo servers'
-#                     log shows them: lost (0 to 32 s after the loss: the box, the wait, the attempt), connected (0
-#                     to 11 s after the new connection: the login's wait and the login), login (0 to 1.5 s after
-#                     the login: the character list, the selection, the entry) or entered (0 to 10 s after the
-#                     selection: the map's reload and the first seconds back), and loss (0 to 1.5 s after the loss:
-#                     the close taken in, the box put up, the world's state cleared); a step not seen within
-#                     ZQ_SOAK_RIVAL_WAIT seconds (240) anchors where the soak gave up waiting. The ways default to
-#                     "term int close box" (a menu quit does not reach a menu under the reconnect box). The round's
-#                     line names the steps seen before the request.
+#                     game left running beside a new one does: from the same folder, on the same display (its
+#                     window moved to the screen's far corner; its output in round-N/rival/). Started once the
+#                     soaked game is in the world, it takes the game server's one connection from it (the demo
+#                     servers hold one each): the soaked game loses it and shows the reconnect box, connects again
+#                     30 s later (pushing the rival out in turn), logs in 10 s after that, selects its hero and
+#                     re-enters the world (the map reloaded, the hero made anew). The moment is then taken in one
+#                     of those steps, as the demo servers' log shows them: loss (0 to 1.5 s after the loss: the
+#                     close taken in, the box put up, the world's state cleared), lost (0 to 32 s after it: the
+#                     box, the wait, the attempt), connected (0 to 11 s after the new connection: the login's wait
+#                     and the login), login (0 to 1.5 s after the login: the character list, the selection, the
+#                     entry) or entered (0 to 10 s after the selection: the map's reload and the first seconds
+#                     back); a step not seen within ZQ_SOAK_RIVAL_WAIT seconds (240) anchors where the soak gave
+#                     up waiting. The ways default to "term int close box" (a menu quit does not reach a menu under
+#                     the reconnect box). The round's line names the steps seen before the request; a crash or a
+#                     sanitizer's report of the rival fails the round too.
 #   ZQ_SOAK_BOUND_MS  the longest a term, int or close quit may take (2000)
 #   ZQ_SOAK_MENU_BOUND_MS  the longest a menu quit may take (ZQ_SOAK_BOUND_MS + 6000): it counts down 5 s of game
 #                     time and waits up to 3 s for the server's answer (a sanitizer build's slow frames slow the
@@ -76,6 +78,13 @@ rival="${ZQ_SOAK_RIVAL:-0}"
 default_ways="term int close menu"
 [ "$rival" = 0 ] || default_ways="term int close box"
 read -r -a ways <<<"${ZQ_SOAK_WAYS:-$default_ways}"
+for way in "${ways[@]}"; do
+    case "$way" in
+    term | int | close | menu) ;;
+    box) [ "$rival" = 1 ] || { echo "quit-soak: the way box needs ZQ_SOAK_RIVAL=1" >&2; exit 2; } ;;
+    *) echo "quit-soak: $way is not a way to quit" >&2; exit 2 ;;
+    esac
+done
 rival_wait_s="${ZQ_SOAK_RIVAL_WAIT:-240}"
 read -r -a server_states <<<"${ZQ_SOAK_SERVERS:-answering stopped gone}"
 read -r -a windows <<<"${ZQ_SOAK_WINDOWS:-640x480 1024x768}"
@@ -152,12 +161,6 @@ mkdir -p "$work/game" "$work/servers"
 : >"$work/.quit-soak"
 "$tree/tools/zq-demo-data" "$work/game/Data" >/dev/null
 cp "$tree/tools/zq-demo-main" "$work/game/main"
-if [ "$rival" = 1 ]; then
-    # The rival's own folder (its settings, its process id), the same data.
-    mkdir -p "$work/rival"
-    ln -s "$work/game/Data" "$work/rival/Data"
-    cp "$work/game/main" "$work/rival/main"
-fi
 
 # The first free display: Xvfb writes its number into the pipe.
 mkfifo "$work/display"
@@ -242,14 +245,19 @@ menu_quit() {
     sleep "$menu_pause"
     xdotool mousemove $((X + WIDTH * 320 / 640)) $((Y + HEIGHT * 71 / 480)) click 1
 }
-# The menu's quit, then the reconnect box's OK at (319, 108): under the box the Escape and the first click do
-# nothing and the OK ends the game; without it the menu's quit does and the second click lands in the world.
+# The reconnect box's OK at (319, 108), clicked until the game ends: the box comes a frame or two after the loss
+# and goes at the re-entry, so a click may find none. Once the servers' log shows the re-entry, the menu's quit.
 box_quit() {
-    local window="$1" WINDOW X Y WIDTH HEIGHT SCREEN
-    menu_quit "$window"
-    sleep "$menu_pause"
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool windowraise "$window" mousemove $((X + WIDTH * 319 / 640)) $((Y + HEIGHT * 108 / 480)) click 1
+    local window="$1" game="$2" until=$((SECONDS + hang_s)) WINDOW X Y WIDTH HEIGHT SCREEN
+    while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do
+        if [ "$(reconnect_step "$folder/servers.log" "$rival_from")" -ge 4 ]; then
+            menu_quit "$window"
+            return
+        fi
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        xdotool windowraise "$window" mousemove $((X + WIDTH * 319 / 640)) $((Y + HEIGHT * 108 / 480)) click 1
+        sleep "$menu_pause"
+    done
 }
 # How far the soaked game's reconnect has come, from the servers' log after line $2 of $1 (the rival's start): 0
 # nothing yet, 1 lost (a connection took the place of the game's: the rival's), 2 connected (the next connection:
@@ -319,7 +327,7 @@ for round in $(seq "$rounds"); do
         case "$anchor" in
         start | world) ;;
         loss | lost | connected | login | entered)
-            [ "$rival" = 1 ] || { echo "quit-soak: ZQ_SOAK_MOMENT=$ZQ_SOAK_MOMENT needs ZQ_SOAK_RIVAL=1" >&2; exit 2; } ;;
+            [ "$rival" = 1 ] || { echo "quit-soak: $anchor:MS needs ZQ_SOAK_RIVAL=1" >&2; exit 2; } ;;
         *) echo "quit-soak: ZQ_SOAK_MOMENT=$ZQ_SOAK_MOMENT names no moment" >&2; exit 2 ;;
         esac
     fi
@@ -357,6 +365,7 @@ for round in $(seq "$rounds"); do
     }
     rival_game=""
     rival_window=""
+    rival_from=0
     steps_seen=0
     step_at=()
     # The rival's window goes to the screen's far corner, out of the soaked game's way.
@@ -388,9 +397,9 @@ for round in $(seq "$rounds"); do
     if [ "$rival" = 1 ] && [ -n "$world_at" ]; then
         rival_from="$(wc -l <"$folder/servers.log")"
         mkdir -p "$folder/rival"
-        printf '[Window]\nWidth=640\nHeight=480\nFullscreen=0\n[Graphics]\nVSync=0\nFrameRate=0\n' >"$work/rival/Config.ini"
+        # From the same folder, as a game left running beside a new one is: the same settings and files.
         (cd "$folder/rival" && exec env ZQ_DEMO_ROAD_LOG="$folder/rival/road.log" ZQ_DEMO_SHOTS="$folder/rival/shots" \
-            "${pinned[@]}" "$work/rival/main") >"$folder/rival/game.log" 2>&1 &
+            "${pinned[@]}" "$work/game/main") >"$folder/rival/game.log" 2>&1 &
         rival_game=$!
         started+=("$rival_game")
         if [ -n "${step_index[$anchor]:-}" ]; then
@@ -456,7 +465,7 @@ for round in $(seq "$rounds"); do
                 case "$way" in
                 close) "$tree/tools/zq-close-window" "$game" >/dev/null 2>&1 || true ;;
                 menu) menu_quit "$window" >/dev/null 2>&1 || true ;;
-                box) box_quit "$window" >/dev/null 2>&1 || true ;;
+                box) box_quit "$window" "$game" >/dev/null 2>&1 || true ;;
                 esac
             fi
             ;;
