@@ -9,7 +9,9 @@
 #   the window  640 x 480 with unpaced frames (the demo check's) or 1024 x 768 with the settings' defaults (vsync);
 #               ZQ_SOAK_WINDOWS changes the list
 #   the way     term (SIGTERM), int (SIGINT, its default action restored as in a terminal), close (the window
-#               manager's close request) or menu (Escape, then the game menu's "Quit the game"; in the world only)
+#               manager's close request), menu (Escape, then the game menu's "Quit the game"; in the world only) or
+#               box (clicks on the reconnect box's OK until the game ends, the menu's quit once it re-entered the
+#               world; with ZQ_SOAK_RIVAL only)
 #   the servers answering, stopped (SIGSTOP: connections stay open and nothing is read or answered) or gone
 #               (killed: connections closed, nothing listens), changed at a moment before the quit
 #   the moment  after the game's start, anywhere on the way to the world, or after it entered the world (the demo
@@ -25,7 +27,24 @@
 #   ZQ_SOAK_WAYS      the ways to choose from ("term int close menu")
 #   ZQ_SOAK_SERVERS   the server states to choose from ("answering stopped gone")
 #   ZQ_SOAK_MOMENT    start:MS or world:MS fixes the moment of every round: MS milliseconds after the game's start or
-#                     after it entered the world
+#                     after it entered the world; with ZQ_SOAK_RIVAL also loss:MS, lost:MS, connected:MS, login:MS
+#                     or entered:MS, after that step of the game's reconnect (below)
+#   ZQ_SOAK_RIVAL=1   a second game (the rival) plays the same account at the same servers in every round, as a
+#                     game left running beside a new one does: from the same folder, on the same display (its
+#                     window moved to the screen's far corner; its output in round-N/rival/). Started once the
+#                     soaked game is in the world, it takes the game server's one connection from it (the demo
+#                     servers hold one each): the soaked game loses it and shows the reconnect box, connects again
+#                     30 s later (pushing the rival out in turn), logs in 10 s after that, selects its hero and
+#                     re-enters the world (the map reloaded, the hero made anew). The moment is then taken in one
+#                     of those steps, as the demo servers' log shows them: loss (0 to 1.5 s after the loss: the
+#                     close taken in, the box put up, the world's state cleared), lost (0 to 32 s after it: the
+#                     box, the wait, the attempt), connected (0 to 11 s after the new connection: the login's wait
+#                     and the login), login (0 to 1.5 s after the login: the character list, the selection, the
+#                     entry) or entered (0 to 10 s after the selection: the map's reload and the first seconds
+#                     back); a step not seen within ZQ_SOAK_RIVAL_WAIT seconds (240) anchors where the soak gave
+#                     up waiting. The ways default to "term int close box" (a menu quit does not reach a menu under
+#                     the reconnect box). The round's line names the steps seen before the request; a crash or a
+#                     sanitizer's report of the rival fails the round too.
 #   ZQ_SOAK_BOUND_MS  the longest a term, int or close quit may take (2000)
 #   ZQ_SOAK_MENU_BOUND_MS  the longest a menu quit may take (ZQ_SOAK_BOUND_MS + 6000): it counts down 5 s of game
 #                     time and waits up to 3 s for the server's answer (a sanitizer build's slow frames slow the
@@ -54,7 +73,19 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 tree="$(cd "${ZQ_SOAK_BUILD:-$root/build/release}" && pwd)"
 rounds="${1:-20}"
 seed="${ZQ_SOAK_SEED:-$((RANDOM * 32768 + RANDOM))}"
-read -r -a ways <<<"${ZQ_SOAK_WAYS:-term int close menu}"
+rival="${ZQ_SOAK_RIVAL:-0}"
+[[ "$rival" =~ ^[01]$ ]] || { echo "quit-soak: ZQ_SOAK_RIVAL=$rival is not 0 or 1" >&2; exit 2; }
+default_ways="term int close menu"
+[ "$rival" = 0 ] || default_ways="term int close box"
+read -r -a ways <<<"${ZQ_SOAK_WAYS:-$default_ways}"
+for way in "${ways[@]}"; do
+    case "$way" in
+    term | int | close | menu) ;;
+    box) [ "$rival" = 1 ] || { echo "quit-soak: the way box needs ZQ_SOAK_RIVAL=1" >&2; exit 2; } ;;
+    *) echo "quit-soak: $way is not a way to quit" >&2; exit 2 ;;
+    esac
+done
+rival_wait_s="${ZQ_SOAK_RIVAL_WAIT:-240}"
 read -r -a server_states <<<"${ZQ_SOAK_SERVERS:-answering stopped gone}"
 read -r -a windows <<<"${ZQ_SOAK_WINDOWS:-640x480 1024x768}"
 for window_size in "${windows[@]}"; do
@@ -200,20 +231,49 @@ catches() {
     if [ -n "$mask" ] && (((16#$mask >> (number - 1)) & 1)); then echo yes; else echo no; fi
 }
 # The game's window, once it has one (its id on stdout).
-game_window() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -n 1; }
+game_window() { { xdotool search --onlyvisible --pid "$1" 2>/dev/null || true; } | head -n 1; }
 # The game menu's "Quit the game": Escape, then a click on the menu's first button, at (320, 71) of the 640 x 480
-# interface stretched over the window. The pointer goes over the window first: without a window manager the
-# keyboard follows the pointer.
+# interface stretched over the window. The window is raised over a rival's and the pointer goes over it first:
+# without a window manager the keyboard follows the pointer.
 menu_quit() {
     local window="$1" x y WINDOW X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$window")"
     x=$((X + WIDTH / 2))
     y=$((Y + HEIGHT / 2))
-    xdotool mousemove "$x" "$y" key Escape
+    xdotool windowraise "$window" mousemove "$x" "$y" key Escape
     # A click that reaches the game in the frame that takes the Escape comes before the menu it was meant for.
     sleep "$menu_pause"
     xdotool mousemove $((X + WIDTH * 320 / 640)) $((Y + HEIGHT * 71 / 480)) click 1
 }
+# The reconnect box's OK at (319, 108), clicked until the game ends: the box comes a frame or two after the loss
+# and goes at the re-entry, so a click may find none. Once the servers' log shows the re-entry, the menu's quit.
+box_quit() {
+    local window="$1" game="$2" until=$((SECONDS + hang_s)) WINDOW X Y WIDTH HEIGHT SCREEN
+    while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do
+        if [ "$(reconnect_step "$folder/servers.log" "$rival_from")" -ge 4 ]; then
+            menu_quit "$window"
+            return
+        fi
+        eval "$(xdotool getwindowgeometry --shell "$window")"
+        xdotool windowraise "$window" mousemove $((X + WIDTH * 319 / 640)) $((Y + HEIGHT * 108 / 480)) click 1
+        sleep "$menu_pause"
+    done
+}
+# How far the soaked game's reconnect has come, from the servers' log after line $2 of $1 (the rival's start): 0
+# nothing yet, 1 lost (a connection took the place of the game's: the rival's), 2 connected (the next connection:
+# the game's own again), 3 login (its login), 4 entered (its selection of the hero, answered by the entry).
+reconnect_step() {
+    awk -v from="$2" 'NR > from {
+        if (step == 0 && /^game: a new connection takes the place/) { step = 1; own = 1 }
+        else if (step == 1 && /^game: client connected/) { if (own) own = 0; else step = 2 }
+        else if (step == 2 && /^game C[13] F1 01/) step = 3
+        else if (step == 3 && /^game C[13] F3 03/) step = 4
+    } END { print step + 0 }' "$1" 2>/dev/null || echo 0
+}
+step_names=(none lost connected login entered)
+declare -A step_index=([loss]=1 [lost]=1 [connected]=2 [login]=3 [entered]=4)
+declare -A step_span_ms=([loss]=1500 [lost]=32000 [connected]=11000 [login]=1500 [entered]=10000)
+rival_steps=(loss lost connected login entered)
 
 RANDOM="$seed"
 # Both set `picked` in this shell: RANDOM in a command substitution's subshell is seeded afresh, not from the seed.
@@ -233,8 +293,10 @@ change_servers() {
     esac
 }
 
+rival_said=""
+[ "$rival" = 0 ] || rival_said=", a rival game"
 echo "quit-soak: $rounds rounds, seed $seed, ways ${ways[*]}, servers ${server_states[*]}, windows ${windows[*]}," \
-    "audio $audio, CPUs ${ZQ_SOAK_CPUS:-all}, $busy busy loops, build $tree"
+    "audio $audio, CPUs ${ZQ_SOAK_CPUS:-all}, $busy busy loops$rival_said, build $tree"
 world_ms=15000 # the way to the world, followed by the rounds that get there
 failures=0
 declare -A figures
@@ -246,7 +308,12 @@ for round in $(seq "$rounds"); do
     pick server_states
     state="$picked"
     anchor=start
-    if [ "$way" = menu ] || [ $((RANDOM % 10)) -ge 4 ]; then
+    if [ "$rival" = 1 ]; then
+        pick rival_steps
+        anchor="$picked"
+        pick_ms "${step_span_ms[$anchor]}"
+        delay="$picked"
+    elif [ "$way" = menu ] || [ $((RANDOM % 10)) -ge 4 ]; then
         anchor=world
         pick_ms "$span_ms"
         delay="$picked"
@@ -257,6 +324,12 @@ for round in $(seq "$rounds"); do
     if [ -n "${ZQ_SOAK_MOMENT:-}" ]; then
         anchor="${ZQ_SOAK_MOMENT%%:*}"
         delay="${ZQ_SOAK_MOMENT#*:}"
+        case "$anchor" in
+        start | world) ;;
+        loss | lost | connected | login | entered)
+            [ "$rival" = 1 ] || { echo "quit-soak: $anchor:MS needs ZQ_SOAK_RIVAL=1" >&2; exit 2; } ;;
+        *) echo "quit-soak: ZQ_SOAK_MOMENT=$ZQ_SOAK_MOMENT names no moment" >&2; exit 2 ;;
+        esac
     fi
     # The servers change at a moment between the anchor and the request; for a menu quit with the servers gone,
     # after the click (up to 3 s later): a connection lost before it puts the reconnect's box over the menu.
@@ -290,10 +363,29 @@ for round in $(seq "$rounds"); do
             world_at="$(now_ms)"
         fi
     }
+    rival_game=""
+    rival_window=""
+    rival_from=0
+    steps_seen=0
+    step_at=()
+    # The rival's window goes to the screen's far corner, out of the soaked game's way.
+    note_steps() {
+        [ -n "$rival_game" ] || return 0
+        local reached
+        reached="$(reconnect_step "$folder/servers.log" "$rival_from")"
+        while [ "$steps_seen" -lt "$reached" ]; do
+            steps_seen=$((steps_seen + 1))
+            step_at[$steps_seen]="$(now_ms)"
+        done
+        if [ -z "$rival_window" ]; then
+            rival_window="$(game_window "$rival_game")"
+            [ -z "$rival_window" ] || xdotool windowmove "$rival_window" 640 544 >/dev/null 2>&1 || true
+        fi
+    }
     # The anchor: the start, or the world (at most three minutes; a road that failed or a game that ended
-    # anchors where it is).
+    # anchors where it is), or a step of the reconnect the rival causes.
     anchored="$game_start"
-    if [ "$anchor" = world ]; then
+    if [ "$anchor" != start ] || [ "$rival" = 1 ]; then
         deadline=$((SECONDS + 180))
         until [ -n "$world_at" ] || ! kill -0 "$game" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ] ||
             grep -q '^stage [^ ]* failed' "$folder/road.log" 2>/dev/null; do
@@ -302,6 +394,25 @@ for round in $(seq "$rounds"); do
         done
         anchored="$(now_ms)"
     fi
+    if [ "$rival" = 1 ] && [ -n "$world_at" ]; then
+        rival_from="$(wc -l <"$folder/servers.log")"
+        mkdir -p "$folder/rival"
+        # From the same folder, as a game left running beside a new one is: the same settings and files.
+        (cd "$folder/rival" && exec env ZQ_DEMO_ROAD_LOG="$folder/rival/road.log" ZQ_DEMO_SHOTS="$folder/rival/shots" \
+            "${pinned[@]}" "$work/game/main") >"$folder/rival/game.log" 2>&1 &
+        rival_game=$!
+        started+=("$rival_game")
+        if [ -n "${step_index[$anchor]:-}" ]; then
+            deadline=$((SECONDS + rival_wait_s))
+            until [ "$steps_seen" -ge "${step_index[$anchor]}" ] || ! kill -0 "$game" 2>/dev/null ||
+                [ "$SECONDS" -ge "$deadline" ]; do
+                sleep 0.01
+                note_steps
+            done
+            anchored="$(now_ms)"
+            [ "$steps_seen" -lt "${step_index[$anchor]}" ] || anchored="${step_at[${step_index[$anchor]}]}"
+        fi
+    fi
     changed=no
     while [ "$(now_ms)" -lt $((anchored + delay)) ] && kill -0 "$game" 2>/dev/null; do
         if [ "$changed" = no ] && [ "$(now_ms)" -ge $((anchored + change)) ]; then
@@ -309,9 +420,11 @@ for round in $(seq "$rounds"); do
             change_servers
         fi
         note_world
+        note_steps
         sleep 0.01
     done
     note_world
+    note_steps
     if [ "$changed" = no ] && [ "$change" -le "$delay" ]; then
         changed=yes
         change_servers
@@ -321,6 +434,13 @@ for round in $(seq "$rounds"); do
     if [ -n "$world_at" ]; then
         where="$where (world+$(tenths $((at - world_at))) s)"
         world_ms=$(((world_ms * 3 + world_at - game_start) / 4))
+    fi
+    if [ -n "$rival_game" ]; then
+        seen=""
+        for i in $(seq "$steps_seen"); do
+            seen="$seen ${step_names[$i]}+$(tenths $((at - step_at[i])))"
+        done
+        where="$where, reconnect:${seen:- no step seen} (moment $anchor+$(tenths "$delay") s)"
     fi
 
     asked=""
@@ -333,7 +453,7 @@ for round in $(seq "$rounds"); do
             asked="$(now_ms)"
             kill "-${way^^}" "$game" 2>/dev/null || true
             ;;
-        close | menu)
+        close | menu | box)
             # The window comes after the data load: the request goes out once there is one.
             window=""
             until [ -n "$window" ] || ! kill -0 "$game" 2>/dev/null; do
@@ -342,11 +462,11 @@ for round in $(seq "$rounds"); do
             done
             if [ -n "$window" ]; then
                 asked="$(now_ms)"
-                if [ "$way" = close ]; then
-                    "$tree/tools/zq-close-window" "$game" >/dev/null 2>&1 || true
-                else
-                    menu_quit "$window" >/dev/null 2>&1 || true
-                fi
+                case "$way" in
+                close) "$tree/tools/zq-close-window" "$game" >/dev/null 2>&1 || true ;;
+                menu) menu_quit "$window" >/dev/null 2>&1 || true ;;
+                box) box_quit "$window" "$game" >/dev/null 2>&1 || true ;;
+                esac
             fi
             ;;
         esac
@@ -376,6 +496,17 @@ for round in $(seq "$rounds"); do
     kill "$watchdog" 2>/dev/null || true
     { wait "$watchdog"; } 2>/dev/null || true
     forget "$watchdog"
+    # The rival is not the one soaked, but it lived through the same losses: a crash of its own counts too.
+    rival_status=""
+    if [ -n "$rival_game" ]; then
+        rival_lived=yes
+        kill -0 "$rival_game" 2>/dev/null || rival_lived=no
+        kill -KILL "$rival_game" 2>/dev/null || true
+        rival_status=0
+        { wait "$rival_game"; } 2>/dev/null || rival_status=$?
+        forget "$rival_game"
+        [ "$rival_lived" = yes ] || rival_status="ended $rival_status"
+    fi
     stop_servers
 
     took="-"
@@ -391,6 +522,14 @@ for round in $(seq "$rounds"); do
         reasons+=("exit $status")
     fi
     [ -z "$(ls "$folder"/core* 2>/dev/null)" ] || reasons+=("core file")
+    case "$rival_status" in
+    "ended "*) reasons+=("the rival $rival_status") ;;
+    esac
+    [ -z "$(ls "$folder"/rival/core* 2>/dev/null)" ] || reasons+=("the rival's core file")
+    if [ -n "$rival_game" ] &&
+        grep -q -e "runtime error" -e "ERROR: .*Sanitizer" -e "WARNING: ThreadSanitizer" "$folder/rival/game.log"; then
+        reasons+=("the rival's sanitizer report")
+    fi
     if grep -q -e "runtime error" -e "ERROR: .*Sanitizer" -e "WARNING: ThreadSanitizer" "$folder/game.log"; then
         reasons+=("sanitizer report")
     fi
@@ -398,7 +537,7 @@ for round in $(seq "$rounds"); do
         reasons+=("ended before the request")
     else
         limit="$bound_ms"
-        [ "$way" != menu ] || limit="$menu_bound_ms"
+        [ "$way" != menu ] && [ "$way" != box ] || limit="$menu_bound_ms"
         [ "$took" -le "$limit" ] || reasons+=("took over ${limit} ms")
     fi
     verdict=ok
@@ -411,10 +550,13 @@ for round in $(seq "$rounds"); do
     printf 'round %d: %-5s at %s, servers %s, %s: status %d, %s ms: %s\n' "$round" "$way" "$where" "$servers_were" \
         "$window_kind" "$status" "$took" "$verdict"
     if [ "$verdict" = ok ]; then
-        figures[$way/$state]+="$took "
+        key="$way/$state"
+        [ -z "$rival_game" ] || key="$key/$anchor"
+        figures[$key]+="$took "
         [ "${ZQ_SOAK_KEEP:-0}" = 1 ] || rm -rf "$folder"
     else
-        grep -n -m 20 -e "runtime error" -e "ERROR: .*Sanitizer" -e "ThreadSanitizer" -e "SUMMARY" "$folder/game.log" || true
+        grep -n -m 20 -e "runtime error" -e "ERROR: .*Sanitizer" -e "ThreadSanitizer" -e "SUMMARY" "$folder/game.log" \
+            "$folder"/rival/game.log 2>/dev/null || true
         echo "  kept in $folder"
     fi
 done

@@ -8,7 +8,8 @@
 # through the world tour twice (scripts/demo.sh --check on the clang build; the first run in a 640 x 480 window,
 # the second in a wide 1366 x 768 one), then what a player does in the launcher (scripts/demo.sh --launcher),
 # quick bursts of keys typed through the X server into the slowed game (scripts/demo.sh --burst), and last a few
-# rounds of quits at random moments (scripts/quit-soak.sh), on the clang build and on the thread-sanitizer one.
+# rounds of quits at random moments (scripts/quit-soak.sh), on the clang build and on the thread-sanitizer one, and
+# one on the clang build while a second game pushes the first out and it reconnects.
 # Each stage prints its duration; the whole run must stay well inside CI's 90 minutes on two cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -166,7 +167,7 @@ ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --launcher
 stage "demo bursts (keys typed through the X server at 20 to 120 ms a key into the slowed game: what reaches the server)"
 ZQ_DEMO_BUILD=build/ci bash scripts/demo.sh --burst
 
-stage "quit soak (the game quit at random moments from its start to the world: signals, its window's close, its menu)"
+stage "quit soak (the game quit at random moments from its start to the world and during a reconnect: signals, its window's close, its menu, the reconnect box)"
 # A few rounds of the soak on the sanitizer build the demo used, its servers answering, stopped or gone. The bounds
 # allow for the sanitizers' slower end (the leak check) on two cores; they catch an end that hangs.
 ZQ_SOAK_BUILD=build/ci ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND_MS=40000 bash scripts/quit-soak.sh 6
@@ -174,6 +175,10 @@ ZQ_SOAK_BUILD=build/ci ZQ_SOAK_SPAN=15 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND
 # click waits longer and the bounds are wider still. Three rounds took two minutes on two busy cores.
 ZQ_SOAK_BUILD=build/tsan ZQ_SOAK_SPAN=15 ZQ_SOAK_MENU_PAUSE=3 ZQ_SOAK_BOUND_MS=15000 ZQ_SOAK_MENU_BOUND_MS=60000 \
     bash scripts/quit-soak.sh 3
+# And one with a second game on the same account, which takes the game server's connection: the quit comes at the
+# loss, under the reconnect box, at the reconnect, the login or the re-entry. A round lasts up to a minute and a
+# half: the reconnect waits 30 s and logs in 10 s later.
+ZQ_SOAK_BUILD=build/ci ZQ_SOAK_RIVAL=1 ZQ_SOAK_BOUND_MS=10000 ZQ_SOAK_MENU_BOUND_MS=40000 bash scripts/quit-soak.sh 1
 
 stage ""
 echo "== all checks passed in $((SECONDS - run_started)) s"

@@ -235,7 +235,7 @@ float WorldScene::viewWidth() const
         return second ? 260.0f : 450.0f;
     }
     const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindowOpen() ||
-                      guildWindowOpen() || guildDialogOpen() || archerWindowOpen() || acceptBox.isOpen;
+                      guildWindowOpen() || guildDialogOpen() || archerWindowOpen() || acceptBoxOpen();
     return side ? 450.0f : 640.0f;
 }
 
