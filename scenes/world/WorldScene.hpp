@@ -49,6 +49,7 @@
 namespace zq
 {
 
+struct AcceptBoxResult;
 struct FrameInfo;
 class Hero;
 class Input;
@@ -775,6 +776,17 @@ private:
     void drawOptionsWindow(UiCanvas& canvas, const UiMouse& mouse);
     /// The terrain mesh built again from the map, counted.
     void rebuildTerrain();
+
+    // The accept box (WorldSceneQuests.cpp).
+    /// Open at all; showing its confirmation or number pad, which then take the input; showing the confirmation,
+    /// which answers Escape itself.
+    bool acceptBoxOpen() const;
+    bool acceptBoxModal() const;
+    bool acceptBoxTakesEscape() const;
+    /// The confirmation and the number pad answer the frame's input; their result is acted on.
+    void handleAcceptBoxInput(UiMouse& mouse, const Input& input);
+    /// Put away without a word to the server.
+    void closeAcceptBox();
 
     // Combat events and the dying step (WorldSceneCombat.cpp).
     void onDamage(const HitRecord& hit);

@@ -10,6 +10,7 @@
 #include "net/ServerSession.hpp"
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCamera.hpp"
@@ -101,7 +102,8 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
       leaving(std::make_unique<LeaveState>()), eventWindows(std::make_unique<EventWindowState>(services.textureCache)),
       archerWindow(std::make_unique<ArcherWindowState>(services.textureCache)),
-      cornerWindows(std::make_unique<CornerWindowState>()), acceptBox(services.textureCache, services.gameData),
+      cornerWindows(std::make_unique<CornerWindowState>()),
+      acceptBox(std::make_unique<AcceptBoxState>(services.textureCache, services.gameData)),
       fireworks(services.textureCache), statusMarkers(services.textureCache),
       eventMonsters(services.modelLibrary, services.textureCache),
       mapEffects(services.modelLibrary, services.textureCache), eventMaps(std::make_unique<EventMapState>()),

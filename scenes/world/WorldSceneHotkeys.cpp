@@ -16,6 +16,7 @@
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/GameplayRules.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
@@ -64,7 +65,7 @@ bool WorldScene::sideWindowOpen() const
 
 bool WorldScene::blockingWindowOpen() const
 {
-    return tradeWindowOpen() || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
+    return tradeWindowOpen() || guildWindow.dialogOpen || archerWindowOpen() || acceptBoxOpen();
 }
 
 std::array<bool, 8> WorldScene::openInteractionWindows() const
@@ -76,7 +77,7 @@ std::array<bool, 8> WorldScene::openInteractionWindows() const
             npcWindow.mode() == kShopMode,
             eventMenuOpen(),
             questWindows.dialog.open,
-            acceptBox.isOpen};
+            acceptBoxOpen()};
 }
 
 std::array<bool, 3> WorldScene::optionToggles() const
@@ -376,7 +377,7 @@ void WorldScene::closeNpcLinkedWindows()
     }
     inventory.repairMode = false;
     closeEventMenu();
-    acceptBox.close();
+    acceptBox->box.close();
     inventory.otherWindow = 0;
     orderCounter = 0;
     services.audio.play(kClickSound);
@@ -393,7 +394,7 @@ void WorldScene::openAcceptBox()
     questWindows.list.setOpen(false);
     hudBar.setButtonLit(kPartyButton, false);
     hudBar.setButtonLit(kGuildButton, false);
-    acceptBox.open();
+    acceptBox->box.open();
 }
 
 void WorldScene::closeInteractionWindow(int action, bool flag, double time)
@@ -422,7 +423,7 @@ void WorldScene::closeInteractionWindow(int action, bool flag, double time)
         services.session.closeNpcDialog();
         break;
     case 7:
-        acceptBox.close();
+        acceptBox->box.close();
         closeNpcLinkedWindows();
         break;
     default:

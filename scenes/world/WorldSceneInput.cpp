@@ -178,10 +178,8 @@ struct WorldScene::InputRows
     // it cancels the confirmation.
     static bool dismissing(const WorldScene& s, bool escape)
     {
-        const bool confirmationTakesEscape =
-            s.acceptBox.isOpen && s.acceptBox.confirming && s.acceptBox.numberPad.purpose == 0;
-        return (s.npcWindow.dialogOpen() || s.acceptBox.modal()) &&
-               (s.gameMenu.visible || (escape && !s.inventory.hand.has_value() && !confirmationTakesEscape));
+        return (s.npcWindow.dialogOpen() || s.acceptBoxModal()) &&
+               (s.gameMenu.visible || (escape && !s.inventory.hand.has_value() && !s.acceptBoxTakesEscape()));
     }
 
     // The inventory opened by its key or its bar button puts the social windows away.
@@ -226,11 +224,11 @@ struct WorldScene::InputRows
 
     static bool answerAcceptBox(WorldScene& s, InputRoute& r)
     {
-        if (!s.acceptBox.modal() || dismissing(s, r.escape))
+        if (!s.acceptBoxModal() || dismissing(s, r.escape))
         {
             return false;
         }
-        s.handleAcceptBoxResult(s.acceptBox.handleInput(r.mouse, r.input, s.services.session, s.services.audio));
+        s.handleAcceptBoxInput(r.mouse, r.input);
         return true;
     }
 

@@ -201,7 +201,7 @@ void WorldScene::toggleRepairMode(const Input& input)
         return;
     }
     const bool fieldRepair = npcWindow.mode() == 0 && inventory.isOpen && heroLevel() >= kRepairLevel &&
-                             !tradeWindowOpen() && !chaosMix.isOpen && !eventMenuOpen() && !acceptBox.isOpen;
+                             !tradeWindowOpen() && !chaosMix.isOpen && !eventMenuOpen() && !acceptBoxOpen();
     if (shop || fieldRepair)
     {
         inventory.repairMode = !inventory.repairMode;

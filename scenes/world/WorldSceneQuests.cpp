@@ -16,6 +16,7 @@
 #include "graphics/UiCanvas.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
@@ -320,7 +321,7 @@ bool WorldScene::handleSideWindowMouse(UiMouse& mouse, float wheel)
     inventory.leftPanel = characterWindow.open;
 
     bool overAcceptBox = false;
-    const AcceptBoxResult result = acceptBox.hitTest(mouse, overAcceptBox);
+    const AcceptBoxResult result = acceptBox->box.hitTest(mouse, overAcceptBox);
     handleAcceptBoxResult(result);
     return used || overAcceptBox || result.kind != 0;
 }
@@ -342,6 +343,32 @@ void WorldScene::handleAcceptBoxResult(const AcceptBoxResult& result)
     }
 }
 
+bool WorldScene::acceptBoxOpen() const
+{
+    return acceptBox->box.isOpen;
+}
+
+bool WorldScene::acceptBoxModal() const
+{
+    return acceptBox->box.modal();
+}
+
+bool WorldScene::acceptBoxTakesEscape() const
+{
+    const AcceptBox& box = acceptBox->box;
+    return box.isOpen && box.confirming && box.numberPad.purpose == 0;
+}
+
+void WorldScene::handleAcceptBoxInput(UiMouse& mouse, const Input& input)
+{
+    handleAcceptBoxResult(acceptBox->box.handleInput(mouse, input, services.session, services.audio));
+}
+
+void WorldScene::closeAcceptBox()
+{
+    acceptBox->box.close();
+}
+
 // >> Prepare
 void WorldScene::prepareQuestProgress()
 {
@@ -360,9 +387,9 @@ void WorldScene::prepareQuestProgress()
 void WorldScene::prepareMapAndInfo(const UiMouse& mouse, float t)
 {
     UiCanvas& canvas = services.uiCanvas;
-    if (acceptBox.isOpen && !boxBefore(ModalBox::Accept))
+    if (acceptBox->box.isOpen && !boxBefore(ModalBox::Accept))
     {
-        acceptBox.prepareInput(canvas, mouse);
+        acceptBox->box.prepareInput(canvas, mouse);
     }
     if (optionsWindowShown() && !boxBefore(ModalBox::Options))
     {
@@ -430,7 +457,7 @@ void WorldScene::prepareQuestWindows(const UiMouse& mouse, const FrameInfo& /*fr
     questWindows.dialog.prepare(canvas, mouse, questBook->log, asked);
     questWindows.list.prepare(canvas, mouse, questBook->progress,
                               killQuests->tableLoaded ? &killQuests->table : nullptr, questBook->log, asked);
-    acceptBox.prepare(canvas);
+    acceptBox->box.prepare(canvas);
 }
 
 } // namespace zq

@@ -468,7 +468,7 @@ void WorldScene::togglePartyWindow(bool byKey)
 
 void WorldScene::socialWindowKeys(const Input& input)
 {
-    if (tradeWindow->window.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen)
+    if (tradeWindow->window.isOpen || guildWindow.dialogOpen || archerWindowOpen() || acceptBoxOpen())
     {
         return;
     }
@@ -510,13 +510,13 @@ void WorldScene::closeLastEntryWindows()
         socialFlows->trade.end(0, context);
     }
     const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventMenuOpen() || archerWindowOpen() ||
-                         questWindows.dialog.open || acceptBox.isOpen;
+                         questWindows.dialog.open || acceptBoxOpen();
     npcWindow.close();
     chaosMix.close();
     closeEventMenu();
     clearArcherWindow();
     questWindows.dialog.open = false;
-    acceptBox.close();
+    closeAcceptBox();
     guildWindow.closeDialog();
     if (npcTalk)
     {

@@ -37,7 +37,6 @@
 #include "ui/chat/ChatInput.hpp"
 #include "ui/chat/ChatWindow.hpp"
 #include "ui/chat/Notices.hpp"
-#include "windows/AcceptBox.hpp"
 #include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
 #include "windows/GuildWindow.hpp"
@@ -383,7 +382,9 @@ struct WorldSceneState
     /// The move list and the event timer at the top left (WorldSceneCornerWindows.hpp).
     struct CornerWindowState;
     std::unique_ptr<CornerWindowState> cornerWindows;
-    AcceptBox acceptBox;
+    /// The NPC service panel with its check box, confirmation and number pad (WorldSceneAcceptBox.hpp).
+    struct AcceptBoxState;
+    std::unique_ptr<AcceptBoxState> acceptBox;
     // 32. The castle gate.
     CastleGateEffect castleGate;
     // 33. Fireworks, status markers, event monsters, map effects, the map events and the camera.

@@ -235,7 +235,7 @@ float WorldScene::viewWidth() const
         return second ? 260.0f : 450.0f;
     }
     const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindow.open ||
-                      guildWindow.open || guildWindow.dialogOpen || archerWindowOpen() || acceptBox.isOpen;
+                      guildWindow.open || guildWindow.dialogOpen || archerWindowOpen() || acceptBoxOpen();
     return side ? 450.0f : 640.0f;
 }
 

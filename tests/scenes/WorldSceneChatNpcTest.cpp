@@ -6,6 +6,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/QuestStage.hpp"
 #include "scenes/world/ChatNumbers.hpp"
+#include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
@@ -838,7 +839,7 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 6));
     EXPECT_EQ(scene.testState().eventWindows->windows.menu.mode, 2);
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 5));
-    EXPECT_TRUE(scene.testState().acceptBox.isOpen);
+    EXPECT_TRUE(scene.testState().acceptBox->box.isOpen);
 
     // Kind 2 opens the vault; the price list replaces the scene's prices; other sub-kinds do nothing.
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 2));

@@ -8,6 +8,7 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/login/LoginScene.hpp"
+#include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
@@ -1108,8 +1109,8 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
          [](EventScene& on)
          {
              on.scene->openAcceptBox();
-             on.scene->testState().acceptBox.ticked = true;
-             on.scene->testState().acceptBox.confirming = true;
+             on.scene->testState().acceptBox->box.ticked = true;
+             on.scene->testState().acceptBox->box.confirming = true;
          },
          [](const std::vector<UiCall>& calls, const WorldScene& s)
          {
@@ -1117,12 +1118,12 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
              return std::any_of(calls.begin(), calls.end(),
                                 [&](const UiCall& call)
                                 {
-                                    return (call.texture == s.testState().acceptBox.ok ||
-                                            call.texture == s.testState().acceptBox.okHighlighted) &&
+                                    return (call.texture == s.testState().acceptBox->box.ok ||
+                                            call.texture == s.testState().acceptBox->box.okHighlighted) &&
                                            call.rect.x == 234.0f && call.rect.y == 190.0f;
                                 });
          },
-         [](const WorldScene& s) { return s.testState().acceptBox.confirming; },
+         [](const WorldScene& s) { return s.testState().acceptBox->box.confirming; },
          {260.0f, 195.0f}},
         {"the event timer beside an event's box",
          eventBox,
@@ -1938,10 +1939,10 @@ TEST(WorldSceneInput, escapeAnswersTheMixWindowsGroupChoiceAndLeavesTheBoxesOfAn
     };
     const auto numberPad = [](WorldSceneState& s)
     {
-        s.acceptBox.open();
-        s.acceptBox.numberPad.open(6);
+        s.acceptBox->box.open();
+        s.acceptBox->box.numberPad.open(6);
     };
-    const auto acceptBoxGone = [](const WorldSceneState& s, const auto&) { return !s.acceptBox.isOpen; };
+    const auto acceptBoxGone = [](const WorldSceneState& s, const auto&) { return !s.acceptBox->box.isOpen; };
     const auto moneyField = [](WorldSceneState& s)
     {
         s.inventory.isOpen = true;

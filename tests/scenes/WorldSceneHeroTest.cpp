@@ -5,6 +5,7 @@
 #include "net/NpcRequests.hpp"
 #include "net/SocialRequests.hpp"
 #include "scenes/world/HeroRules.hpp"
+#include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
@@ -730,7 +731,7 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
          [&] { return !scene.testState().guildWindow.dialogOpen && sent(buildGuildCreateCancel()); }},
         {"an NPC's quest dialog", [&] { scene.testState().questWindows.dialog.open = true; },
          [&] { return !scene.testState().questWindows.dialog.open && sent(buildCloseNpcDialog()); }},
-        {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.testState().acceptBox.isOpen; }},
+        {"the accept box", [&] { scene.openAcceptBox(); }, [&] { return !scene.testState().acceptBox->box.isOpen; }},
         {"a trade", [&] { scene.testState().tradeWindow->window.open("Partner", 10, 0); },
          [&] { return sent(buildTradeCancel()); }},
     };

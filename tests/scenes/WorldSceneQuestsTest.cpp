@@ -6,6 +6,7 @@
 #include "core/Input.hpp"
 #include "net/ActionRequests.hpp"
 #include "net/NpcRequests.hpp"
+#include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
@@ -577,7 +578,7 @@ TEST(AcceptBox, eachResultEndsTheTalkAndAnEnteredNumberMoves)
         scene.handleAcceptBoxResult({c.kind, "1234567"});
         const std::vector<Request> requests = on.requests();
         EXPECT_EQ(sent(requests, buildCloseNpcDialog()), c.closes) << c.kind;
-        EXPECT_EQ(scene.testState().acceptBox.isOpen, !c.closes) << c.kind;
+        EXPECT_EQ(scene.testState().acceptBox->box.isOpen, !c.closes) << c.kind;
         EXPECT_EQ(scene.testState().inventory.isOpen, !c.inventoryCloses) << c.kind;
         EXPECT_EQ(sent(requests, buildMoveRequest("1234567")), c.moves) << c.kind;
         if (c.moves)
@@ -593,20 +594,20 @@ TEST(AcceptBox, escapeCancelsTheConfirmationAndOpensNoMenuOverIt)
     QuestScene on;
     WorldScene& scene = *on.scene;
     scene.openAcceptBox();
-    scene.testState().acceptBox.ticked = true;
-    scene.testState().acceptBox.confirming = true;
+    scene.testState().acceptBox->box.ticked = true;
+    scene.testState().acceptBox->box.confirming = true;
     Input escape;
     escape.pressed[keys::kEscape] = true;
     escape.held[keys::kEscape] = true;
     scene.handleInput(escape, on.kit->frame());
-    EXPECT_FALSE(scene.testState().acceptBox.confirming);
-    EXPECT_FALSE(scene.testState().acceptBox.ticked) << "back to the unticked box";
-    EXPECT_TRUE(scene.testState().acceptBox.isOpen);
+    EXPECT_FALSE(scene.testState().acceptBox->box.confirming);
+    EXPECT_FALSE(scene.testState().acceptBox->box.ticked) << "back to the unticked box";
+    EXPECT_TRUE(scene.testState().acceptBox->box.isOpen);
     EXPECT_FALSE(scene.testState().gameMenu.visible);
 
     // With the box back to its own buttons, Escape closes it as walking away would.
     scene.handleInput(escape, on.kit->frame());
-    EXPECT_FALSE(scene.testState().acceptBox.isOpen);
+    EXPECT_FALSE(scene.testState().acceptBox->box.isOpen);
     EXPECT_FALSE(scene.testState().gameMenu.visible);
 }
 
