@@ -12,6 +12,7 @@
 #include "graphics/gpu/Gpu.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
@@ -92,7 +93,7 @@ struct WorldSceneSnapshot
           pickUpPending(scene.testState().heroOrders->pickUpPending),
           pendingPickUp(scene.testState().heroOrders->pickUp), selectedCharacter(scene.testState().selectedCharacter),
           characterSelected(scene.testState().characterSelected), messageBox(scene.testState().messageBox),
-          itemMessageBox(scene.testState().itemMessageBox), partyWindow(scene.testState().partyWindow),
+          itemMessageBox(scene.testState().chaosMix->itemBox), partyWindow(scene.testState().partyWindow),
           guildWindow(scene.testState().guildWindow), tradeWindow(scene.testState().tradeWindow->window),
           socialBoxes(scene.testState().socialFlows->boxes), guildRegistry(scene.testState().guildRegistry),
           socialWindows(scene.testState().socialFlows->windows), tradeFlow(scene.testState().socialFlows->trade),
@@ -130,7 +131,7 @@ struct WorldSceneSnapshot
         scene.testState().selectedCharacter = selectedCharacter;
         scene.testState().characterSelected = characterSelected;
         restore(scene.testState().messageBox, messageBox);
-        restore(scene.testState().itemMessageBox, itemMessageBox);
+        restore(scene.testState().chaosMix->itemBox, itemMessageBox);
         restore(scene.testState().partyWindow, partyWindow);
         restore(scene.testState().guildWindow, guildWindow);
         restore(scene.testState().tradeWindow->window, tradeWindow);

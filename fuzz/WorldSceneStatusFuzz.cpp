@@ -5,6 +5,7 @@
 #include "core/FrameInfo.hpp"
 #include "fuzz/WorldSceneFuzzKit.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "tests/net/SessionTestAccess.hpp"
 
@@ -136,9 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             scene->heroAction(in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>());
             break;
         case 3:
-            scene->testState().chaosMix.isOpen = in.ConsumeBool();
+            scene->testState().chaosMix->window.isOpen = in.ConsumeBool();
             scene->requestLogout(in.ConsumeIntegralInRange<int>(380, 386));
-            scene->testState().chaosMix.isOpen = false;
+            scene->testState().chaosMix->window.isOpen = false;
             break;
         case 4:
             scene->simulate(in.ConsumeFloatingPointInRange<float>(0.0f, 0.1f));

@@ -50,9 +50,11 @@ namespace zq
 {
 
 struct AcceptBoxResult;
+struct ChaosMixContext;
 struct FrameInfo;
 class Hero;
 class Input;
+struct ItemUseContext;
 struct MapMarker;
 struct MoveRequirements;
 struct QuestHero;
@@ -543,6 +545,21 @@ private:
     void printMixMessages();
     /// Asks the chaos mix window to close and prints its messages.
     void closeMixWindow();
+    /// The item message box's steps work on these members.
+    ItemUseContext itemUseContext();
+    /// The chaos mix window: open; showing a dialog (the group choice, the confirmation or the result).
+    bool chaosMixOpen() const;
+    bool mixDialogShown() const;
+    /// The item message box shows its question or message.
+    bool itemBoxShown() const;
+    /// A mix waiting for the server's result stops waiting: the connection that would have brought it is gone.
+    void stopMixWait();
+    /// The sparkles over the mix box, once a tick.
+    void animateMixWindow();
+    /// An item taken out of the mix box goes back to its place there.
+    void returnToMixBox(const HeldItem& item);
+    /// Closes the chaos mix window without a word to the server.
+    void dropMixWindow();
 
     // The chat (WorldSceneChat.cpp).
     /// A public line in the code page through the flood guard and the local commands, then to the server.

@@ -14,6 +14,7 @@
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneCamera.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneCharacterInfo.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
@@ -89,8 +90,7 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       mapWindow(std::make_unique<MapWindowState>(services.textureCache)), questBook(std::make_unique<QuestBookState>()),
       questWindows(services.textureCache, services.gameData), killQuests(std::make_unique<KillQuestState>()),
       npcWindow(services.textureCache, services.gameData, itemPrices),
-      chaosMix(services.textureCache, services.gameData, itemPrices),
-      itemMessageBox(services.textureCache, services.gameData),
+      chaosMix(std::make_unique<ChaosMixState>(services.textureCache, services.gameData, itemPrices)),
       talkCursor(services.textureCache.get("Interface/CursorTalk.tga", false)),
       repairCursor(services.textureCache.get("Interface/CursorRepair.tga", false)),
       sitCursor(services.textureCache.get("Interface/CursorSitDown.tga", false)),

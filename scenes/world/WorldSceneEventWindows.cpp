@@ -64,8 +64,8 @@ RivaruVadiviState::Owned archerOwnedBy(const WorldSceneState& scene)
 // >> Queries
 bool WorldScene::modalBoxOpen() const
 {
-    return messageBox.visible || gameMenu.visible || optionsWindowShown() || npcWindow.dialogOpen() ||
-           itemMessageBox.mode != 0 || socialBoxShown() || (chaosMix.isOpen && chaosMix.dialog != 0);
+    return messageBox.visible || gameMenu.visible || optionsWindowShown() || npcWindow.dialogOpen() || itemBoxShown() ||
+           socialBoxShown() || mixDialogShown();
 }
 
 bool WorldScene::archerWindowOpen() const

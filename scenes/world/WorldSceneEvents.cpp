@@ -14,6 +14,8 @@
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
+#include "windows/ChaosMixWindow.hpp"
+#include "windows/ItemMessageBox.hpp"
 #include "world/ObjectGlow.hpp"
 
 #include <utility>
@@ -244,8 +246,7 @@ void WorldScene::dispatchSessionEvent(SessionEvent& event)
         return;
     case Kind::StatChangeResult:
     {
-        ItemUseContext context{itemMessageBox, inventory,  services.session,
-                               services.audio, chatWindow, services.gameData};
+        ItemUseContext context = itemUseContext();
         onItemUseResult(event.code, context);
         return;
     }
@@ -336,10 +337,7 @@ void WorldScene::forgetAnswersALostConnectionTook()
     teleportFadeOut = false;
     npcWindow.buyPending = false;
     npcWindow.pendingWithdrawal.reset();
-    if (chaosMix.isMixing())
-    {
-        chaosMix.state = 0;
-    }
+    stopMixWait();
 }
 
 void WorldScene::handleCharacterEvent(const SessionEvent& event)

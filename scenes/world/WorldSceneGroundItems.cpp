@@ -15,6 +15,7 @@
 #include "scenes/SceneHelpers.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHelpers.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -75,9 +76,10 @@ std::optional<int> itemTypeAtMouse(const UiMouse& mouse, const WorldSceneState& 
     {
         bytes = (hover->partner ? trade.partnerBox : trade.ownBox).slotBytes(hover->slot);
     }
-    else if (const std::optional<int> mixSlot = s.chaosMix.isOpen ? s.chaosMix.cellAt(mouse, true) : std::nullopt)
+    else if (const std::optional<int> mixSlot =
+                 s.chaosMix->window.isOpen ? s.chaosMix->window.cellAt(mouse, true) : std::nullopt)
     {
-        bytes = s.chaosMix.box.slotBytes(*mixSlot);
+        bytes = s.chaosMix->window.box.slotBytes(*mixSlot);
     }
     else if (const std::optional<int> archerItem = s.archerWindow->window.itemTypeAt(mouse))
     {
@@ -499,9 +501,9 @@ bool WorldScene::quickMoveToBox(std::int32_t slot)
         tradeWindow->window.handleMouse(click, inventory, session, audio, requests);
         return true;
     }
-    if (chaosMix.isOpen && !chaosMix.isMixing())
+    if (chaosMix->window.isOpen && !chaosMix->window.isMixing())
     {
-        const auto place = chaosMix.freePlace(item->type);
+        const auto place = chaosMix->window.freePlace(item->type);
         if (!place)
         {
             return false;
@@ -545,8 +547,8 @@ bool WorldScene::quickMoveFromBox(const UiMouse& mouse)
     if (item == nullptr)
     {
         box = Box::ChaosMix;
-        slot = chaosMix.slotUnder(mouse);
-        item = slot ? chaosMix.box.item(*slot) : nullptr;
+        slot = chaosMix->window.slotUnder(mouse);
+        item = slot ? chaosMix->window.box.item(*slot) : nullptr;
     }
     if (item == nullptr)
     {
@@ -588,7 +590,7 @@ bool WorldScene::quickMoveFromBox(const UiMouse& mouse)
         tradeWindow->window.pickUp(*slot, inventory, audio);
         break;
     case Box::ChaosMix:
-        chaosMix.pickUp(*slot, inventory, audio);
+        chaosMix->window.pickUp(*slot, inventory, audio);
         break;
     case Box::Vault:
         npcWindow.pickUp(*slot, inventory, audio);

@@ -23,6 +23,7 @@
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
+#include "windows/ChaosMixWindow.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ std::array<bool, 8> WorldScene::openInteractionWindows() const
 {
     return {tradeWindowOpen(),
             npcWindow.mode() == kVaultMode,
-            chaosMix.isOpen,
+            chaosMixOpen(),
             archerWindowOpen(),
             npcWindow.mode() == kShopMode,
             eventMenuOpen(),
@@ -332,7 +333,7 @@ bool WorldScene::makeRoomFor(int mode)
         outcome = Outcome::Closed;
         closeQuestList();
     }
-    else if (chaosMix.isOpen)
+    else if (chaosMixOpen())
     {
         ChaosMixContext context = chaosMixContext();
         if (requestChaosMixClose(context))

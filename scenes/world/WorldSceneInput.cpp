@@ -12,6 +12,7 @@
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SceneSounds.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "ui/UiMouse.hpp"
@@ -248,12 +249,11 @@ struct WorldScene::InputRows
 
     static bool answerItemBox(WorldScene& s, InputRoute& r)
     {
-        if (s.itemMessageBox.mode == 0)
+        if (s.chaosMix->itemBox.mode == 0)
         {
             return false;
         }
-        ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
-                               s.services.audio, s.chatWindow, s.services.gameData};
+        ItemUseContext context = s.itemUseContext();
         handleItemMessageBox(r.mouse, r.input, s.npcWindow.mode() == kVaultMode, s.tradeWindowOpen(), context);
         return true;
     }
@@ -262,7 +262,7 @@ struct WorldScene::InputRows
     // does once a group is chosen. A dialog that did not take the input leaves it to the rows after it.
     static bool answerMixDialogs(WorldScene& s, InputRoute& r)
     {
-        if (s.chaosMix.dialog == 0 || (r.escape && s.chaosMix.dialog == kMixGroupChoice))
+        if (s.chaosMix->window.dialog == 0 || (r.escape && s.chaosMix->window.dialog == kMixGroupChoice))
         {
             return false;
         }
@@ -405,10 +405,10 @@ struct WorldScene::InputRows
     // What the inventory needs to know of the other windows.
     static bool inventoryViewOfWindows(WorldScene& s, InputRoute&)
     {
-        s.inventory.otherWindow = s.archerWindowOpen() ? 3 : s.chaosMix.isOpen ? 4 : s.npcWindow.mode();
+        s.inventory.otherWindow = s.archerWindowOpen() ? 3 : s.chaosMix->window.isOpen ? 4 : s.npcWindow.mode();
         s.inventory.archerOpen = s.archerWindowOpen();
         s.inventory.vaultLocked = s.npcWindow.mode() == kVaultMode && s.npcWindow.locked && !s.npcWindow.unlocked;
-        s.inventory.chaosMixing = s.chaosMix.isMixing();
+        s.inventory.chaosMixing = s.chaosMix->window.isMixing();
         // While the hero fades out for a teleport, nothing is taken off and no scroll is read.
         s.inventory.equipmentLocked = s.teleportFadeOut;
         return false;
@@ -452,8 +452,7 @@ struct WorldScene::InputRows
     // buttons and takes it in its dialog step, so nothing of it is left for here.)
     static bool itemRequests(WorldScene& s, InputRoute& r)
     {
-        ItemUseContext context{s.itemMessageBox, s.inventory,  s.services.session,
-                               s.services.audio, s.chatWindow, s.services.gameData};
+        ItemUseContext context = s.itemUseContext();
         takeItemUseRequest(context);
         s.itemInput(r.input, r.frame);
         return false;
@@ -466,7 +465,7 @@ struct WorldScene::InputRows
         {
             s.closeNpcWindow();
         }
-        if (s.chaosMix.isOpen && !s.inventory.isOpen)
+        if (s.chaosMix->window.isOpen && !s.inventory.isOpen)
         {
             s.inventory.open(s.services.audio, false);
             s.closeMixWindow();
@@ -698,7 +697,50 @@ void WorldScene::scatterBuildingPieces()
 
 ChaosMixContext WorldScene::chaosMixContext()
 {
-    return {chaosMix, inventory, services.session, services.audio, chatWindow, services.gameData};
+    return {chaosMix->window, inventory, services.session, services.audio, chatWindow, services.gameData};
+}
+
+ItemUseContext WorldScene::itemUseContext()
+{
+    return {chaosMix->itemBox, inventory, services.session, services.audio, chatWindow, services.gameData};
+}
+
+bool WorldScene::chaosMixOpen() const
+{
+    return chaosMix->window.isOpen;
+}
+
+bool WorldScene::mixDialogShown() const
+{
+    return chaosMix->window.isOpen && chaosMix->window.dialog != 0;
+}
+
+bool WorldScene::itemBoxShown() const
+{
+    return chaosMix->itemBox.mode != 0;
+}
+
+void WorldScene::stopMixWait()
+{
+    if (chaosMix->window.isMixing())
+    {
+        chaosMix->window.state = 0;
+    }
+}
+
+void WorldScene::animateMixWindow()
+{
+    chaosMix->window.animate(engine);
+}
+
+void WorldScene::returnToMixBox(const HeldItem& item)
+{
+    chaosMix->window.takeBack(item);
+}
+
+void WorldScene::dropMixWindow()
+{
+    chaosMix->window.close();
 }
 
 void WorldScene::printMixMessages()

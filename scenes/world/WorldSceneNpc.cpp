@@ -12,6 +12,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
+#include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterPanels.hpp"
 
 #include <algorithm>
@@ -201,7 +202,7 @@ void WorldScene::toggleRepairMode(const Input& input)
         return;
     }
     const bool fieldRepair = npcWindow.mode() == 0 && inventory.isOpen && heroLevel() >= kRepairLevel &&
-                             !tradeWindowOpen() && !chaosMix.isOpen && !eventMenuOpen() && !acceptBoxOpen();
+                             !tradeWindowOpen() && !chaosMixOpen() && !eventMenuOpen() && !acceptBoxOpen();
     if (shop || fieldRepair)
     {
         inventory.repairMode = !inventory.repairMode;

@@ -15,6 +15,7 @@
 #include "scenes/SceneInterface.hpp"
 #include "scenes/SilentServer.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
@@ -343,8 +344,8 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
     inventory.prepare(canvas, mousePoint);
     npcWindow.prepare(canvas, mouse, inventory);
     prepareEventWindows(mouse, frame);
-    chaosMix.prepare(canvas, mouse, inventory);
-    itemMessageBox.prepareFrame(canvas);
+    chaosMix->window.prepare(canvas, mouse, inventory);
+    chaosMix->itemBox.prepareFrame(canvas);
     prepareTradeWindow(mouse, frame);
     prepareChatWindow(mouse, t);
     if (!hudHidden())
@@ -373,8 +374,8 @@ void WorldScene::prepareInterfaceLayer0(const FrameInfo& frame, UiMouse& mouse)
         inventory.prepareHotkeyItems(renderer, body, mousePoint, clockMs);
     }
     npcWindow.prepareItems(renderer, body, inventory, mouse, clockMs);
-    chaosMix.prepareItems(renderer, body, inventory, mouse, clockMs);
-    itemMessageBox.prepareItem(renderer, body, inventory, clockMs);
+    chaosMix->window.prepareItems(renderer, body, inventory, mouse, clockMs);
+    chaosMix->itemBox.prepareItem(renderer, body, inventory, clockMs);
     if (questWindows.dialog.open)
     {
         questWindows.dialog.prepareItems(renderer, body, inventory, questBook->log, questHero(), mouse, clockMs);
@@ -390,8 +391,8 @@ void WorldScene::prepareInterfaceLayer1(const FrameInfo& frame, UiMouse& mouse)
     const auto clockMs = static_cast<float>(frameClockMs(frame, sceneTime));
     inventory.prepareOverlay(canvas, {mouse.x, mouse.y});
     npcWindow.prepareOverlay(canvas, mouse, inventory, sceneTime);
-    chaosMix.prepareOverlay(canvas, mouse, inventory, sceneTime);
-    itemMessageBox.prepareTexts(canvas, mouse);
+    chaosMix->window.prepareOverlay(canvas, mouse, inventory, sceneTime);
+    chaosMix->itemBox.prepareTexts(canvas, mouse);
     prepareTradeOverlay(mouse, clockMs);
     // A request box that came while an earlier box of the chain holds the input waits unseen under it.
     if (!boxBefore(ModalBox::Request))

@@ -180,7 +180,7 @@ void WorldScene::runTick(float dt, std::int32_t tickIndex, std::int32_t tickCoun
     // 18. Trade and guild, the event map, the chaos mix, the heartbeat and the damage numbers.
     tradeAndGuildTick();
     eventMapTick();
-    chaosMix.animate(engine);
+    animateMixWindow();
     heartbeatTick();
     damageNumbers.tick();
 

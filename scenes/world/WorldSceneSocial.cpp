@@ -346,7 +346,7 @@ void WorldScene::returnTakenItem()
         switch (item->sourceKind)
         {
         case ItemBoxKind::ChaosMixBox:
-            chaosMix.takeBack(*item);
+            returnToMixBox(*item);
             break;
         case ItemBoxKind::TradeBox:
             if (tradeWindow->window.isOpen)
@@ -509,10 +509,10 @@ void WorldScene::closeLastEntryWindows()
         TradeContext context = tradeContext();
         socialFlows->trade.end(0, context);
     }
-    const bool npcTalk = npcWindow.mode() != 0 || chaosMix.isOpen || eventMenuOpen() || archerWindowOpen() ||
+    const bool npcTalk = npcWindow.mode() != 0 || chaosMixOpen() || eventMenuOpen() || archerWindowOpen() ||
                          questWindows.dialog.open || acceptBoxOpen();
     npcWindow.close();
-    chaosMix.close();
+    dropMixWindow();
     closeEventMenu();
     clearArcherWindow();
     questWindows.dialog.open = false;

@@ -37,12 +37,10 @@
 #include "ui/chat/ChatInput.hpp"
 #include "ui/chat/ChatWindow.hpp"
 #include "ui/chat/Notices.hpp"
-#include "windows/ChaosMixWindow.hpp"
 #include "windows/CharacterWindow.hpp"
 #include "windows/GuildWindow.hpp"
 #include "windows/HudBar.hpp"
 #include "windows/InventoryWindow.hpp"
-#include "windows/ItemMessageBox.hpp"
 #include "windows/NpcWindow.hpp"
 #include "windows/PartyWindow.hpp"
 #include "windows/QuestWindows.hpp"
@@ -335,8 +333,9 @@ struct WorldSceneState
     // 25. The NPC block; the three windows keep a pointer to the prices.
     ItemPrices itemPrices;
     NpcWindow npcWindow;
-    ChaosMixWindow chaosMix;
-    ItemMessageBox itemMessageBox;
+    /// The chaos mix window and the item message box (WorldSceneChaosMix.hpp).
+    struct ChaosMixState;
+    std::unique_ptr<ChaosMixState> chaosMix;
     // 26. The interaction cursors.
     const Texture* talkCursor = nullptr;
     const Texture* repairCursor = nullptr;

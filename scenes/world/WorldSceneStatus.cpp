@@ -498,7 +498,7 @@ void WorldScene::requestLogout(int item)
         // The countdown's lines push it out of the chat within two seconds; the centred notices keep it in view.
         noticeBoard.add(line, false);
     }
-    if (chaosMix.isOpen)
+    if (chaosMixOpen())
     {
         chatWindow.addMessage({}, services.gameData.text(kCloseMixFirstText), ChatKind::System);
         return;

@@ -231,7 +231,7 @@ float WorldScene::viewWidth() const
     if (inventory.isOpen)
     {
         const bool second =
-            characterWindow.open || npcWindow.mode() != 0 || tradeWindowOpen() || eventMenuOpen() || chaosMix.isOpen;
+            characterWindow.open || npcWindow.mode() != 0 || tradeWindowOpen() || eventMenuOpen() || chaosMixOpen();
         return second ? 260.0f : 450.0f;
     }
     const bool side = characterWindow.open || questWindows.dialog.open || questWindows.list.open || partyWindow.open ||
@@ -242,7 +242,7 @@ float WorldScene::viewWidth() const
 bool WorldScene::twoPanelsOpen() const
 {
     return inventory.isOpen &&
-           (characterWindow.open || tradeWindowOpen() || npcWindow.mode() != 0 || chaosMix.isOpen || eventMenuOpen());
+           (characterWindow.open || tradeWindowOpen() || npcWindow.mode() != 0 || chaosMixOpen() || eventMenuOpen());
 }
 
 bool WorldScene::hudHidden() const

@@ -8,6 +8,7 @@
 #include "scenes/world/ChatNumbers.hpp"
 #include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneChat.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
@@ -827,10 +828,10 @@ TEST(NpcAnswers, eachSubKindReachesItsWindow)
 
     // Kind 3 opens the chaos mix window, kind 4 the event menu, kind 5 the accept box.
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 3));
-    EXPECT_TRUE(scene.testState().chaosMix.isOpen);
+    EXPECT_TRUE(scene.testState().chaosMix->window.isOpen);
     EXPECT_EQ(scene.testState().inventory.otherWindow, 4);
     on.npcEvent(npcOf(NpcEventKind::MixClosed));
-    EXPECT_FALSE(scene.testState().chaosMix.isOpen);
+    EXPECT_FALSE(scene.testState().chaosMix->window.isOpen);
     scene.testState().characterWindow.open = true;
     on.npcEvent(npcOf(NpcEventKind::WindowOpened, 4));
     EXPECT_EQ(scene.testState().eventWindows->windows.menu.mode, 1);

@@ -10,6 +10,7 @@
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
@@ -342,9 +343,9 @@ TEST(WorldSceneEvents, resultCodesShowTheirTextsInTheItemBox)
         scene.testState().inventory.usePending = true;
         on.deliver({SessionEvent(Kind::StatChangeResult, c.code, {})});
         EXPECT_FALSE(scene.testState().inventory.usePending);
-        EXPECT_EQ(scene.testState().itemMessageBox.mode, 2);
-        ASSERT_FALSE(scene.testState().itemMessageBox.lines.empty());
-        EXPECT_EQ(scene.testState().itemMessageBox.lines[0], c.text);
+        EXPECT_EQ(scene.testState().chaosMix->itemBox.mode, 2);
+        ASSERT_FALSE(scene.testState().chaosMix->itemBox.lines.empty());
+        EXPECT_EQ(scene.testState().chaosMix->itemBox.lines[0], c.text);
     }
 }
 
@@ -482,10 +483,10 @@ TEST(WorldSceneEvents, everyAnswerStillAwaitedIsForgottenAtALossAndAtAnEntry)
         {"a chaos mix",
          [](WorldScene& s, SceneKit&)
          {
-             s.testState().chaosMix.open();
-             s.testState().chaosMix.state = 1;
+             s.testState().chaosMix->window.open();
+             s.testState().chaosMix->window.state = 1;
          },
-         [](const WorldScene& s) { return s.testState().chaosMix.isMixing(); }},
+         [](const WorldScene& s) { return s.testState().chaosMix->window.isMixing(); }},
         {"a trade's end held back for a move's answer",
          [](WorldScene& s, SceneKit&)
          {
@@ -724,7 +725,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
         {"the options", [](WorldScene& s) { s.testState().optionsWindow->window.open(); }, 0},
         {"a trade", [](WorldScene& s) { s.testState().tradeWindow->window.open("Tamsin", 10, 0); }, 0},
         {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
-        {"the mix", [](WorldScene& s) { s.testState().chaosMix.open(); }, 0},
+        {"the mix", [](WorldScene& s) { s.testState().chaosMix->window.open(); }, 0},
         {"the archer", [](WorldScene& s) { s.testState().archerWindow->window.state.mode = 1; }, 0},
         {"a quest's dialog", [](WorldScene& s) { s.testState().questWindows.dialog.open = true; }, 0},
         {"the guild master's question", [](WorldScene& s) { s.testState().guildWindow.openDialog(0); }, 0},
@@ -781,7 +782,7 @@ TEST(WorldSceneInput, escapeOpensTheMenuOverAWindowUnlessAModalBoxTakesIt)
     on.input(keyPressed(keys::kEscape));
     EXPECT_FALSE(scene.testState().gameMenu.visible);
 
-    scene.testState().itemMessageBox.showText("A message");
+    scene.testState().chaosMix->itemBox.showText("A message");
     on.input(keyPressed(keys::kEscape));
     EXPECT_FALSE(scene.testState().gameMenu.visible) << "the item box takes the key first";
 }
@@ -1083,8 +1084,8 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
     };
     const Case cases[] = {
         {"the item box's word, then a party request",
-         [](EventScene& on) { on.scene->testState().itemMessageBox.showText("Nothing to use here."); },
-         [](const WorldScene& s) { return s.testState().itemMessageBox.mode != 0; },
+         [](EventScene& on) { on.scene->testState().chaosMix->itemBox.showText("Nothing to use here."); },
+         [](const WorldScene& s) { return s.testState().chaosMix->itemBox.mode != 0; },
          lowOk,
          partyRequest,
          requestDrawn,
@@ -1093,10 +1094,10 @@ TEST(SceneBoxes, aBoxThatComesWhileAnEarlierOneHoldsTheInputWaitsUnseenUnderIt)
         {"a mix's result, then a party request",
          [](EventScene& on)
          {
-             on.scene->testState().chaosMix.open();
-             on.scene->testState().chaosMix.dialog = 3;
+             on.scene->testState().chaosMix->window.open();
+             on.scene->testState().chaosMix->window.dialog = 3;
          },
-         [](const WorldScene& s) { return s.testState().chaosMix.dialog != 0; },
+         [](const WorldScene& s) { return s.testState().chaosMix->window.dialog != 0; },
          lowOk,
          partyRequest,
          requestDrawn,
@@ -1955,7 +1956,7 @@ TEST(WorldSceneInput, escapeAnswersTheMixWindowsGroupChoiceAndLeavesTheBoxesOfAn
          [](WorldSceneState& s)
          {
              s.inventory.isOpen = true;
-             s.chaosMix.open();
+             s.chaosMix->window.open();
          },
          false, mixClosed},
         {"the accept box's number pad", numberPad, false, acceptBoxGone},

@@ -7,6 +7,7 @@
 #include "core/Input.hpp"
 #include "scenes/world/GroundItemLabels.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneQuestBook.hpp"
@@ -597,11 +598,12 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
             break;
         }
         case Place::MixBox:
-            scene.testState().chaosMix.open();
-            scene.testState().chaosMix.dialog = 0;
-            scene.testState().chaosMix.box.put(0, bytes);
+            scene.testState().chaosMix->window.open();
+            scene.testState().chaosMix->window.dialog = 0;
+            scene.testState().chaosMix->window.box.put(0, bytes);
             scene.testState().inventory.otherWindow = 4;
-            at = ItemScene::pointOver(0, [&](const UiMouse& m) { return scene.testState().chaosMix.slotUnder(m); });
+            at = ItemScene::pointOver(0, [&](const UiMouse& m)
+                                      { return scene.testState().chaosMix->window.slotUnder(m); });
             break;
         case Place::Vault:
         case Place::Shop:
@@ -671,7 +673,7 @@ TEST(WorldSceneGroundItems, itemKeysSetTheItemUnderTheMouseWhereverItLiesOrRefus
         EXPECT_EQ(on.chatLines(refusal, ChatKind::System), linesBefore + (refused ? 1 : 0));
 
         scene.testState().tradeWindow->window.close(0);
-        scene.testState().chaosMix.close();
+        scene.testState().chaosMix->window.close();
         scene.testState().npcWindow.close();
         scene.testState().questWindows.dialog.open = false;
         scene.testState().archerWindow->window.state.mode = 0;
@@ -794,12 +796,12 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
         {3,
          [&]
          {
-             scene.testState().chaosMix.open();
-             scene.testState().chaosMix.dialog = 0; // past the mix-group choice
+             scene.testState().chaosMix->window.open();
+             scene.testState().chaosMix->window.dialog = 0; // past the mix-group choice
          },
-         [&] { scene.testState().chaosMix.close(); },
-         [&](const ItemBytes& b) { return scene.testState().chaosMix.box.put(0, b); },
-         [&](const UiMouse& m) { return scene.testState().chaosMix.slotUnder(m); }},
+         [&] { scene.testState().chaosMix->window.close(); },
+         [&](const ItemBytes& b) { return scene.testState().chaosMix->window.box.put(0, b); },
+         [&](const UiMouse& m) { return scene.testState().chaosMix->window.slotUnder(m); }},
         {2, [&] { scene.testState().npcWindow.open(2, false); }, [&] { scene.testState().npcWindow.close(); },
          [&](const ItemBytes& b) { return scene.testState().npcWindow.box.put(0, b); },
          [&](const UiMouse& m) { return scene.testState().npcWindow.slotUnder(m, scene.testState().inventory); }},
@@ -843,8 +845,8 @@ TEST(WorldSceneGroundItems, quickMovesGoThroughSyntheticClicksIntoAndOutOfTheBox
     scene.testState().tradeWindow->window.close(0);
     scene.testState().inventory.setContents(std::vector<SlotItem>{});
     boxes[1].open();
-    scene.testState().chaosMix.box.put(0, bytesOf(kPotion));
-    scene.testState().chaosMix.box.put(1, bytesOf(kTicket, level(3)));
+    scene.testState().chaosMix->window.box.put(0, bytesOf(kPotion));
+    scene.testState().chaosMix->window.box.put(1, bytesOf(kTicket, level(3)));
     EXPECT_TRUE(scene.quickMoveFromBox(ItemScene::pointOver(0, boxes[1].slotAt)));
     EXPECT_EQ(on.moves(), std::vector<Frame>{moveFrame(3, 0, bytesOf(kPotion), 0, 12)});
     scene.testState().inventory.setContents(std::vector<SlotItem>{});

@@ -8,6 +8,7 @@
 #include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -543,7 +544,7 @@ TEST(Hotkeys, theCharacterKeyIsRefusedWhileTheVaultWaitsOrTheMixWillNotCloseButT
     scene.testState().inventory.waiting = false;
     scene.testState().npcWindow.close();
 
-    scene.testState().chaosMix.isOpen = true;
+    scene.testState().chaosMix->window.isOpen = true;
     scene.testState().inventory.isOpen = true;
     scene.testState().inventory.hand = HeldItem{{0, 0, 1, 0}, 20, ItemBoxKind::Inventory};
     on.input(keys({keys::letter('C')}));
@@ -551,7 +552,7 @@ TEST(Hotkeys, theCharacterKeyIsRefusedWhileTheVaultWaitsOrTheMixWillNotCloseButT
     scene.toggleCharacterWindow(2);
     EXPECT_TRUE(scene.testState().characterWindow.open) << "the bar's button opens it all the same";
 
-    scene.testState().chaosMix.isOpen = false;
+    scene.testState().chaosMix->window.isOpen = false;
     scene.testState().inventory.hand.reset();
     on.input(keys({keys::letter('C')}));
     EXPECT_FALSE(scene.testState().characterWindow.open) << "C closes it";
@@ -699,15 +700,15 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         {"the chaos mix, its group chosen",
          [&]
          {
-             scene.testState().chaosMix.open();
-             scene.testState().chaosMix.dialog = 0;
+             scene.testState().chaosMix->window.open();
+             scene.testState().chaosMix->window.dialog = 0;
              scene.testState().inventory.isOpen = true;
          },
          [&] { return sent(buildCloseChaosMix()); }},
         {"the chaos mix on its group choice, which has no cancel button",
          [&]
          {
-             scene.testState().chaosMix.open();
+             scene.testState().chaosMix->window.open();
              scene.testState().inventory.isOpen = true;
          },
          [&] { return sent(buildCloseChaosMix()); }},
@@ -744,7 +745,7 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         EXPECT_TRUE(c.closed());
         EXPECT_FALSE(scene.testState().gameMenu.visible) << "the Escape went to the window";
         scene.testState().tradeWindow->window.isOpen = false; // the server's answer would close it
-        scene.testState().chaosMix.isOpen = false;
+        scene.testState().chaosMix->window.isOpen = false;
         scene.testState().inventory.isOpen = false;
     }
 

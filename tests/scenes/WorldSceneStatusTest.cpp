@@ -5,6 +5,7 @@
 #include "scenes/SilentServer.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/GuildWarBoard.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
@@ -718,7 +719,7 @@ TEST(WorldSceneStatus, aMenuLogoutWhileMixingSavesButSendsNoLogout)
     scene.testState().skillList.optionsReceived = true;
     scene.testState().chatMacros->texts[0] = "hello";
     scene.testState().chatMacros->loaded = true;
-    scene.testState().chaosMix.isOpen = true;
+    scene.testState().chaosMix->window.isOpen = true;
     s.sent();
     scene.requestLogout(381);
     const auto frames = s.sent();

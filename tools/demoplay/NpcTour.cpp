@@ -10,6 +10,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -717,7 +718,7 @@ public:
     std::string fillTicketMix()
     {
         closeInventory();
-        ChaosMixWindow& mixer = view().testState().chaosMix;
+        ChaosMixWindow& mixer = view().testState().chaosMix->window;
         std::string failure = talkTo(kAlchemist, "alchemist", [&] { return mixer.isOpen; });
         if (!failure.empty())
         {
@@ -754,7 +755,7 @@ public:
     void startMix()
     {
         road().click(357.0f, 316.0f);
-        waitFor([&] { return view().testState().chaosMix.dialog == 2; }, 60);
+        waitFor([&] { return view().testState().chaosMix->window.dialog == 2; }, 60);
         road().click(269.0f, 200.0f);
     }
 
@@ -777,7 +778,7 @@ public:
             return "the mix box's item did not come into the bag";
         }
         closeInventory();
-        if (!waitFor([&] { return !v.testState().chaosMix.isOpen; }, 300))
+        if (!waitFor([&] { return !v.testState().chaosMix->window.isOpen; }, 300))
         {
             return "the mixing window did not close";
         }
@@ -791,7 +792,7 @@ public:
         {
             return failure;
         }
-        ChaosMixWindow& mixer = view().testState().chaosMix;
+        ChaosMixWindow& mixer = view().testState().chaosMix->window;
         const Image before = mTour.restingShot();
         startMix();
         const auto made = [&]
@@ -841,7 +842,7 @@ public:
         {
             return failure;
         }
-        ChaosMixWindow& mixer = v.testState().chaosMix;
+        ChaosMixWindow& mixer = v.testState().chaosMix->window;
         const Image before = mTour.restingShot();
         const std::string said = v.testState().services.gameData.text(kMixFailedText);
         const int saidBefore = noticesWith(said);

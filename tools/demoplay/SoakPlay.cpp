@@ -8,6 +8,7 @@
 #include "scenes/character/CharacterScene.hpp"
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
@@ -949,11 +950,11 @@ void Soak::chord()
 void Soak::clearView()
 {
     WorldScene& v = *view();
-    if (v.testState().chaosMix.isOpen && !v.testState().chaosMix.isMixing())
+    if (v.testState().chaosMix->window.isOpen && !v.testState().chaosMix->window.isMixing())
     {
         // The mixing window closes only with its box empty: the items go back into the bag first, as a player
         // takes them out when the game says so.
-        if (v.testState().chaosMix.dialog != 0)
+        if (v.testState().chaosMix->window.dialog != 0)
         {
             say("mix: the first group of mixes");
             road().click(320.0f, 197.0f);
@@ -962,7 +963,7 @@ void Soak::clearView()
         handToBag();
         for (int slot = 0; slot < ItemGrid32::kSlotCount && !v.testState().inventory.hand; ++slot)
         {
-            if (v.testState().chaosMix.box.item(slot) != nullptr)
+            if (v.testState().chaosMix->window.box.item(slot) != nullptr)
             {
                 const auto [x, y] = boxCell(kMixBoxTop, slot);
                 say("mix: box slot " + std::to_string(slot) + " back into the bag");
@@ -1186,13 +1187,13 @@ void Soak::windowPlay()
         pass(30);
         return;
     }
-    const float top = v.testState().chaosMix.isOpen ? kMixBoxTop : kNpcBoxTop;
+    const float top = v.testState().chaosMix->window.isOpen ? kMixBoxTop : kNpcBoxTop;
     switch (pick(7))
     {
     case 0:
     case 1:
     {
-        const int slot = pick(v.testState().chaosMix.isOpen ? 32 : 120);
+        const int slot = pick(v.testState().chaosMix->window.isOpen ? 32 : 120);
         const auto [x, y] = boxCell(top, slot);
         say("window: box slot " + std::to_string(slot));
         road().click(x, y);
@@ -1216,7 +1217,7 @@ void Soak::windowPlay()
             break;
         }
         const int from = held[static_cast<std::size_t>(pick(static_cast<int>(held.size())))];
-        const int to = pick(v.testState().chaosMix.isOpen ? 32 : 120);
+        const int to = pick(v.testState().chaosMix->window.isOpen ? 32 : 120);
         say("window: bag slot " + std::to_string(from) + " to box slot " + std::to_string(to));
         bagItemTo(from, boxCell(top, to));
         break;
