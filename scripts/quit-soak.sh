@@ -10,8 +10,8 @@
 #               ZQ_SOAK_WINDOWS changes the list
 #   the way     term (SIGTERM), int (SIGINT, its default action restored as in a terminal), close (the window
 #               manager's close request), menu (Escape, then the game menu's "Quit the game"; in the world only) or
-#               box (clicks on the reconnect box's OK until the game ends, the menu's quit once it re-entered the
-#               world; with ZQ_SOAK_RIVAL only)
+#               box (clicks on the reconnect box's OK until the game ends; with ZQ_SOAK_RIVAL only, at the loss,
+#               under the box or up to 8 s after the new connection: the box goes at the re-entry)
 #   the servers answering, stopped (SIGSTOP: connections stay open and nothing is read or answered) or gone
 #               (killed: connections closed, nothing listens), changed at a moment before the quit
 #   the moment  after the game's start, anywhere on the way to the world, or after it entered the world (the demo
@@ -245,15 +245,12 @@ menu_quit() {
     sleep "$menu_pause"
     xdotool mousemove $((X + WIDTH * 320 / 640)) $((Y + HEIGHT * 71 / 480)) click 1
 }
-# The reconnect box's OK at (319, 108), clicked until the game ends: the box comes a frame or two after the loss
-# and goes at the re-entry, so a click may find none. Once the servers' log shows the re-entry, the menu's quit.
+# The reconnect box's OK at (319, 108), clicked until the game ends: the box comes a frame or two after the loss,
+# so the first click may find none (it lands in the world). The rounds of this way end before the login, while the
+# box stands.
 box_quit() {
     local window="$1" game="$2" until=$((SECONDS + hang_s)) WINDOW X Y WIDTH HEIGHT SCREEN
     while kill -0 "$game" 2>/dev/null && [ "$SECONDS" -lt "$until" ]; do
-        if [ "$(reconnect_step "$folder/servers.log" "$rival_from")" -ge 4 ]; then
-            menu_quit "$window"
-            return
-        fi
         eval "$(xdotool getwindowgeometry --shell "$window")"
         xdotool windowraise "$window" mousemove $((X + WIDTH * 319 / 640)) $((Y + HEIGHT * 108 / 480)) click 1
         sleep "$menu_pause"
@@ -313,6 +310,18 @@ for round in $(seq "$rounds"); do
         anchor="$picked"
         pick_ms "${step_span_ms[$anchor]}"
         delay="$picked"
+        # The box goes at the re-entry, which follows the login at once: the box's rounds end 2 s before the login
+        # is sent (10 s after the connection).
+        if [ "$way" = box ]; then
+            case "$anchor" in
+            connected) delay=$((delay % 8000)) ;;
+            login | entered)
+                anchor=lost
+                pick_ms "${step_span_ms[lost]}"
+                delay="$picked"
+                ;;
+            esac
+        fi
     elif [ "$way" = menu ] || [ $((RANDOM % 10)) -ge 4 ]; then
         anchor=world
         pick_ms "$span_ms"

@@ -539,7 +539,10 @@ private:
     bool eventTimerShown() const;
     /// Hands the points that killed gates and rising coffins left since the last frame to the fragment scatters.
     void scatterBuildingPieces();
-    /// The game menu's answer to a click on one of its items.
+    /// The game menu: shown, shown or put away, drawn; its answer to a click on one of its items.
+    bool gameMenuShown() const;
+    void showGameMenu(bool shown);
+    void drawGameMenu(UiCanvas& canvas, const UiMouse& mouse);
     void handleGameMenu(UiMouse& mouse);
     /// The chaos mix window's steps work on these members.
     ChaosMixContext chaosMixContext();

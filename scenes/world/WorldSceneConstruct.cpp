@@ -21,6 +21,7 @@
 #include "scenes/world/WorldSceneEventMaps.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroDeath.hpp"
@@ -41,6 +42,7 @@
 
 #include <exception>
 #include <random>
+#include <vector>
 
 namespace zq
 {
@@ -102,7 +104,9 @@ WorldSceneState::WorldSceneState(SceneServices& sceneServices, const CharacterLi
       guildWindow(std::make_unique<GuildWindowState>(services.textureCache)),
       tradeWindow(std::make_unique<TradeWindowState>(services.textureCache, services.gameData)),
       socialFlows(std::make_unique<SocialState>(services.textureCache)),
-      gameMenu(services.textureCache, {kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack}),
+      gameMenu(std::make_unique<GameMenuState>(
+          services.textureCache,
+          std::vector<int>{kMenuQuit, kMenuOtherServer, kMenuOtherCharacter, kMenuOptions, kMenuBack})),
       leaving(std::make_unique<LeaveState>()), eventWindows(std::make_unique<EventWindowState>(services.textureCache)),
       archerWindow(std::make_unique<ArcherWindowState>(services.textureCache)),
       cornerWindows(std::make_unique<CornerWindowState>()),

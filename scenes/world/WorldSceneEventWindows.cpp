@@ -64,7 +64,7 @@ RivaruVadiviState::Owned archerOwnedBy(const WorldSceneState& scene)
 // >> Queries
 bool WorldScene::modalBoxOpen() const
 {
-    return messageBox.visible || gameMenu.visible || optionsWindowShown() || npcWindow.dialogOpen() || itemBoxShown() ||
+    return messageBox.visible || gameMenuShown() || optionsWindowShown() || npcWindow.dialogOpen() || itemBoxShown() ||
            socialBoxShown() || mixDialogShown();
 }
 

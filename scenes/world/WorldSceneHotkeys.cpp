@@ -445,9 +445,9 @@ void WorldScene::escapeKey()
     {
         chatInput.close();
     }
-    else if (gameMenu.visible)
+    else if (gameMenuShown())
     {
-        gameMenu.visible = false;
+        showGameMenu(false);
     }
     else if (skillBarRowShown())
     {
@@ -467,7 +467,7 @@ void WorldScene::escapeKey()
     }
     else
     {
-        gameMenu.visible = true;
+        showGameMenu(true);
     }
     services.audio.play(kClickSound);
 }

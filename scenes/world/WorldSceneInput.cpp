@@ -14,6 +14,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneLeave.hpp"
 #include "ui/UiMouse.hpp"
 
@@ -180,7 +181,7 @@ struct WorldScene::InputRows
     static bool dismissing(const WorldScene& s, bool escape)
     {
         return (s.npcWindow.dialogOpen() || s.acceptBoxModal()) &&
-               (s.gameMenu.visible || (escape && !s.inventory.hand.has_value() && !s.acceptBoxTakesEscape()));
+               (s.gameMenu->menu.visible || (escape && !s.inventory.hand.has_value() && !s.acceptBoxTakesEscape()));
     }
 
     // The inventory opened by its key or its bar button puts the social windows away.
@@ -319,7 +320,7 @@ struct WorldScene::InputRows
     // From here on the game menu's state is the one the Escape step left.
     static bool noteMenuState(WorldScene& s, InputRoute& r)
     {
-        r.menuOpen = s.gameMenu.visible;
+        r.menuOpen = s.gameMenu->menu.visible;
         return false;
     }
 
@@ -668,7 +669,7 @@ void WorldScene::routeInput(const Input& input, const FrameInfo& frame)
         if (row.kind == RouteKind::Box && answer)
         {
             boxHoldingInput = row.box;
-            gameMenu.visible = false;
+            gameMenu->menu.visible = false;
             return;
         }
         if (row.kind == RouteKind::Ends && answer)
@@ -756,19 +757,34 @@ void WorldScene::closeMixWindow()
     drainChaosMixMessages(context);
 }
 
+bool WorldScene::gameMenuShown() const
+{
+    return gameMenu->menu.visible;
+}
+
+void WorldScene::showGameMenu(bool shown)
+{
+    gameMenu->menu.visible = shown;
+}
+
+void WorldScene::drawGameMenu(UiCanvas& canvas, const UiMouse& mouse)
+{
+    gameMenu->menu.draw(canvas, mouse, services.gameData);
+}
+
 void WorldScene::handleGameMenu(UiMouse& mouse)
 {
-    if (!gameMenu.visible)
+    if (!gameMenu->menu.visible)
     {
         return;
     }
-    const int item = gameMenu.clickedItem(mouse);
+    const int item = gameMenu->menu.clickedItem(mouse);
     if (item < 0)
     {
         return;
     }
     services.audio.play(kClickSound);
-    gameMenu.visible = false;
+    gameMenu->menu.visible = false;
     if (item == kMenuOptions)
     {
         openOptionsWindow();

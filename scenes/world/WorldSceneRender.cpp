@@ -108,7 +108,7 @@ void WorldScene::prepare(const FrameInfo& frame)
         preparePinnedChatLines();
     }
     prepareMapAndInfo(mouse, world ? interpolationFactor(frame) : 0.0f);
-    gameMenu.draw(canvas, mouse, services.gameData);
+    drawGameMenu(canvas, mouse);
     messageBox.draw(canvas, mouse, sceneTime);
     const ReconnectState& reconnect = services.session.reconnect();
     if (reconnect.running() && leaving->exitCountdown <= 0)

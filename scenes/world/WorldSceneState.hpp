@@ -31,7 +31,6 @@
 #include "scenes/world/SkillList.hpp"
 #include "scenes/world/StateEffects.hpp"
 #include "scenes/world/WorldMouse.hpp"
-#include "ui/MenuBox.hpp"
 #include "ui/MessageBox.hpp"
 #include "ui/chat/ChatBalloons.hpp"
 #include "ui/chat/ChatInput.hpp"
@@ -355,7 +354,9 @@ struct WorldSceneState
     struct SocialState;
     std::unique_ptr<SocialState> socialFlows;
     // 28. The game menu.
-    MenuBox gameMenu;
+    /// The column Escape opens (WorldSceneGameMenu.hpp).
+    struct GameMenuState;
+    std::unique_ptr<GameMenuState> gameMenu;
     // 29. Sky, clear colour, sky timer, quit flag, the ways out, tray notice and the scene time.
     Vec3 skyColour;
     ClearColor clearColour{0.0f, 0.0f, 0.0f, 1.0f};

@@ -5,6 +5,7 @@
 #include "scenes/world/SkillTooltip.hpp"
 #include "scenes/world/WorldSceneArcherWindow.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tests/scenes/SkillSceneFixture.hpp"
 #include "tests/support/FramePixels.hpp"
@@ -446,23 +447,23 @@ TEST(SkillBar, escapeClosesTheOpenRowFirstAndDigitsWaitWhileTheMenuIsOpen)
     scene.testState().skillBar->open = true;
     press(keys::kEscape);
     EXPECT_TRUE(scene.testState().skillBar->open);
-    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().gameMenu->menu.visible);
     press(keys::kEscape);
-    ASSERT_FALSE(scene.testState().gameMenu.visible);
+    ASSERT_FALSE(scene.testState().gameMenu->menu.visible);
     s.kit.settings.antilag[kDeleteInterface] = false;
     s.kit.audio.takeRecorded();
 
     press(keys::kEscape);
     EXPECT_FALSE(scene.testState().skillBar->open);
-    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible);
     EXPECT_EQ(s.kit.audio.takeRecorded().size(), 1u) << "the click of a closing";
 
     press(keys::kEscape);
-    ASSERT_TRUE(scene.testState().gameMenu.visible);
+    ASSERT_TRUE(scene.testState().gameMenu->menu.visible);
     press(static_cast<std::size_t>(digitKey(1)));
     EXPECT_EQ(scene.testState().skillList.selectedSlot, 0) << "a digit behind the menu";
     press(keys::kEscape);
-    ASSERT_FALSE(scene.testState().gameMenu.visible);
+    ASSERT_FALSE(scene.testState().gameMenu->menu.visible);
     press(static_cast<std::size_t>(digitKey(1)));
     EXPECT_EQ(scene.testState().skillList.selectedSlot, 2);
 }

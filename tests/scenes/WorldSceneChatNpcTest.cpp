@@ -13,6 +13,7 @@
 #include "scenes/world/WorldSceneConstants.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneInfoPanel.hpp"
 #include "scenes/world/WorldScenePartyWindow.hpp"
@@ -206,7 +207,7 @@ TEST(ChatLines, escapeDiscardsTheChatLineSoTheNextLineGoesOutAlone)
     frame(0, "abc");
     frame(keys::kEscape, {});
     EXPECT_FALSE(on.scene->testState().chatInput.open);
-    EXPECT_FALSE(on.scene->testState().gameMenu.visible) << "the first Escape is the line's";
+    EXPECT_FALSE(on.scene->testState().gameMenu->menu.visible) << "the first Escape is the line's";
     frame(keys::kReturn, {});
     EXPECT_EQ(on.scene->testState().chatInput.message.text, "");
     frame(0, "~party hello");
@@ -933,9 +934,9 @@ TEST(TargetCursor, aModalDialogOfTheNpcWindowOrTheEventBoxShowsThePlainCursorAnd
     escape.pressed[keys::kEscape] = true;
     escape.held[keys::kEscape] = true;
     scene.testState().npcWindow.moneyDialogOpen = true;
-    ASSERT_FALSE(scene.testState().gameMenu.visible);
+    ASSERT_FALSE(scene.testState().gameMenu->menu.visible);
     scene.handleInput(escape, frame);
-    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().gameMenu->menu.visible);
     EXPECT_TRUE(scene.testState().npcWindow.moneyDialogOpen);
 }
 

@@ -1,6 +1,7 @@
 // A world scene freshly built from a character: the enter-world request, the loading screen, the chat log, the
 // event tiers, and the silence it leaves behind.
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "tests/scenes/WorldSceneFixture.hpp"
 
 #include <algorithm>
@@ -63,12 +64,12 @@ TEST(WorldSceneConstruction, beforeAMapOnlyTheLoadingStripAndTheCursorAreDrawn)
     // The boxes and windows that show without a map come on top once open; the world's windows do not.
     kit.canvas.calls.clear();
     scene->testState().messageBox.show({"Lost"}, 0xFFFFFFFFu, true);
-    scene->testState().gameMenu.visible = true;
+    scene->testState().gameMenu->menu.visible = true;
     scene->testState().inventory.isOpen = true;
     kit.drawFrame(*scene, frame);
     EXPECT_GT(kit.canvas.calls.size(), 4u);
     scene->testState().messageBox.visible = false;
-    scene->testState().gameMenu.visible = false;
+    scene->testState().gameMenu->menu.visible = false;
     kit.canvas.calls.clear();
     kit.drawFrame(*scene, frame);
     EXPECT_EQ(kit.canvas.calls.size(), 4u) << "the open inventory is not drawn before a map";

@@ -15,6 +15,7 @@
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventQueue.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
@@ -703,7 +704,7 @@ TEST(WorldSceneInput, theLostBoxTakesEveryKeyAndConfirmingItDisconnectsAndQuits)
     on.kit->session.pushEvent(SessionEvent(Kind::ConnectionLost, 0, {}));
     on.input(keyPressed(keys::kEscape));
     EXPECT_TRUE(scene.testState().messageBox.visible);
-    EXPECT_FALSE(scene.testState().gameMenu.visible) << "Escape never reaches the menu behind the box";
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible) << "Escape never reaches the menu behind the box";
     EXPECT_FALSE(scene.quitRequested());
     on.input(keyPressed(keys::kReturn));
     EXPECT_FALSE(scene.testState().messageBox.visible);
@@ -723,7 +724,7 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
         int escapesBeforeMenu;
     };
     const std::vector<Row> rows{
-        {"the game menu", [](WorldScene& s) { s.testState().gameMenu.visible = true; }, 0},
+        {"the game menu", [](WorldScene& s) { s.testState().gameMenu->menu.visible = true; }, 0},
         {"the options", [](WorldScene& s) { s.testState().optionsWindow->window.open(); }, 0},
         {"a trade", [](WorldScene& s) { s.testState().tradeWindow->window.open("Tamsin", 10, 0); }, 0},
         {"the shop", [](WorldScene& s) { s.testState().npcWindow.open(kShopMode, false); }, 0},
@@ -762,10 +763,10 @@ TEST(WorldSceneInput, afterAReconnectEscapePutsAwayOnlyWhatShowsBeforeItOpensThe
         for (int i = 0; i < row.escapesBeforeMenu; ++i)
         {
             on.input(keyPressed(keys::kEscape));
-            EXPECT_FALSE(scene.testState().gameMenu.visible);
+            EXPECT_FALSE(scene.testState().gameMenu->menu.visible);
         }
         on.input(keyPressed(keys::kEscape));
-        EXPECT_TRUE(scene.testState().gameMenu.visible);
+        EXPECT_TRUE(scene.testState().gameMenu->menu.visible);
     }
 }
 
@@ -777,16 +778,16 @@ TEST(WorldSceneInput, escapeOpensTheMenuOverAWindowUnlessAModalBoxTakesIt)
     scene.testState().inventory.isOpen = true;
     on.kit->audio.takeRecorded();
     on.input(keyPressed(keys::kEscape));
-    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().gameMenu->menu.visible);
     const auto sounds = on.kit->audio.takeRecorded();
     ASSERT_FALSE(sounds.empty());
     EXPECT_EQ(sounds.back().path, "Sound/iButtonClick.wav");
     on.input(keyPressed(keys::kEscape));
-    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible);
 
     scene.testState().chaosMix->itemBox.showText("A message");
     on.input(keyPressed(keys::kEscape));
-    EXPECT_FALSE(scene.testState().gameMenu.visible) << "the item box takes the key first";
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible) << "the item box takes the key first";
 }
 
 TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
@@ -795,10 +796,10 @@ TEST(WorldSceneInput, theGameMenuOpensTheOptionsAndClosesOnAChoice)
     WorldScene& scene = *on.scene;
     on.enterWorld();
     on.input(keyPressed(keys::kEscape));
-    ASSERT_TRUE(scene.testState().gameMenu.visible);
+    ASSERT_TRUE(scene.testState().gameMenu->menu.visible);
     // Item 3 (text 385) is the button at y 60 + 3 x 30.
     on.input(Input{}, 300.0f, 60.0f + 3 * 30.0f + 5.0f, true);
-    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible);
     EXPECT_TRUE(scene.testState().optionsWindow->window.visible);
     EXPECT_FALSE(scene.testState().leftClickOnWorld) << "a click on the menu is not a walk";
 }
@@ -979,7 +980,7 @@ std::vector<UiCall> drawnOverTheBox(const std::vector<UiCall>& calls, const BoxS
 TEST(SceneBoxes, aBoxThatComesOverTheMenuOrAWindowIsDrawnOnTopAndItAnswers)
 {
     const auto escape = [](EventScene& on) { on.input(keyPressed(keys::kEscape)); };
-    const auto menuShown = [](const WorldScene& s) { return s.testState().gameMenu.visible; };
+    const auto menuShown = [](const WorldScene& s) { return s.testState().gameMenu->menu.visible; };
     const auto options = [&](EventScene& on)
     {
         escape(on);
@@ -1823,12 +1824,12 @@ TEST(WorldSceneInput, nothingUnderTheGameMenuOrAModalBoxTakesAKeyOrAClickAndTheL
         }
         on.enterWorld();
 
-        s.gameMenu.visible = true;
+        s.gameMenu->menu.visible = true;
         frame(c.open(on));
         EXPECT_FALSE(c.took(s)) << "under the game menu";
-        EXPECT_TRUE(s.gameMenu.visible);
+        EXPECT_TRUE(s.gameMenu->menu.visible);
         EXPECT_TRUE(on.kit->audio.takeRecorded().empty()) << "nothing under the menu sounds";
-        s.gameMenu.visible = false;
+        s.gameMenu->menu.visible = false;
 
         s.messageBox.show({"A word"}, 0xFFFFFFFFu, true);
         frame(c.open(on));
@@ -1981,7 +1982,7 @@ TEST(WorldSceneInput, escapeAnswersTheMixWindowsGroupChoiceAndLeavesTheBoxesOfAn
         on.kit->session.takeRecordedRequests();
         on.input(keyPressed(keys::kEscape));
         EXPECT_EQ(c.putAway(s, on.kit->session.takeRecordedRequests()), !c.hand);
-        EXPECT_FALSE(s.gameMenu.visible);
+        EXPECT_FALSE(s.gameMenu->menu.visible);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
 #include "scenes/world/WorldSceneEventWindowState.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneHeroOrders.hpp"
 #include "scenes/world/WorldSceneHotkeys.hpp"
@@ -623,7 +624,8 @@ TEST(Hotkeys, eachToggleKeySwitchesItsWindowOnAndOffAndTheMapKeysWaitForTheSideW
          [](const WorldScene& s) { return !s.testState().chatWindow.log.showNormal; }},
         {"F3, the whisper mark", keys::function(3),
          [](const WorldScene& s) { return !s.testState().chatInput.whisperOn; }},
-        {"Escape, the game menu", keys::kEscape, [](const WorldScene& s) { return s.testState().gameMenu.visible; }},
+        {"Escape, the game menu", keys::kEscape,
+         [](const WorldScene& s) { return s.testState().gameMenu->menu.visible; }},
     };
     for (const Case& c : cases)
     {
@@ -747,7 +749,7 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
         on.requests();
         on.input(keys({keys::kEscape}));
         EXPECT_TRUE(c.closed());
-        EXPECT_FALSE(scene.testState().gameMenu.visible) << "the Escape went to the window";
+        EXPECT_FALSE(scene.testState().gameMenu->menu.visible) << "the Escape went to the window";
         scene.testState().tradeWindow->window.isOpen = false; // the server's answer would close it
         scene.testState().chaosMix->window.isOpen = false;
         scene.testState().inventory.isOpen = false;
@@ -757,14 +759,14 @@ TEST(Hotkeys, escapeClosesTheChatLineOrTheWindowOfAnNpcOrATradeBeforeItOpensTheM
     // text thrown away), and only the next Escape closes the menu.
     scene.testState().inventory.isOpen = true;
     on.input(keys({keys::kEscape}));
-    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().gameMenu->menu.visible);
     EXPECT_TRUE(scene.testState().inventory.isOpen);
     scene.testState().chatInput.open = true;
     on.input(keys({keys::kEscape}));
-    EXPECT_TRUE(scene.testState().gameMenu.visible);
+    EXPECT_TRUE(scene.testState().gameMenu->menu.visible);
     EXPECT_FALSE(scene.testState().chatInput.open);
     on.input(keys({keys::kEscape}));
-    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible);
 }
 
 TEST(Hotkeys, anAreaSkillSendsAtMostSixTargetsTheClickedOneFirstWithConsecutiveSerials)

@@ -4,6 +4,7 @@
 // Tab or an Escape land in the chat line where and when they were typed, and those typed while the line was closed
 // are hot keys, as typed slowly.
 #include "scenes/world/WorldSceneChat.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneMacros.hpp"
 #include "scenes/world/WorldScenePartyWindow.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
@@ -427,7 +428,7 @@ TEST(WorldSceneKeyTaps, lettersTypedInTheFrameOfAnEnterATabOrAnEscapeLandWhereTh
         EXPECT_EQ(scene.testState().chatInput.open, c.openAfter);
         EXPECT_EQ(scene.testState().chatInput.message.text, c.messageAfter);
         EXPECT_EQ(scene.testState().chatInput.whisperName.text, c.nameAfter);
-        EXPECT_EQ(scene.testState().gameMenu.visible, c.menuAfter);
+        EXPECT_EQ(scene.testState().gameMenu->menu.visible, c.menuAfter);
         EXPECT_EQ(scene.testState().chatWindow.log.scrollOffset > 0, c.scrolledBack);
         const std::vector<std::vector<std::uint8_t>> sent = on.sent();
         EXPECT_EQ(std::any_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x26; }),
@@ -501,7 +502,7 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
                 state.chatInput.close();
                 state.chatInput.whisperName.setText({});
                 state.chatLine->floodGuard = 0;
-                state.gameMenu.visible = menuBefore;
+                state.gameMenu->menu.visible = menuBefore;
                 state.partyWindow->window.open = false;
                 state.inventory.setContents(
                     std::vector<SlotItem>{{static_cast<std::uint8_t>(kTapBagSlot), {kTapPotion & 0xFF, 0, 1, 0x80}}});
@@ -524,7 +525,7 @@ TEST(WorldSceneKeyTaps, anEscapeInABurstDropsTheLineBeforeItHoweverTheBurstFalls
                 EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](const auto& frame) { return frame[2] == 0x42; }))
                     << "no party list asked for";
                 EXPECT_FALSE(state.chatInput.open);
-                EXPECT_EQ(state.gameMenu.visible, menuBefore) << "the Escape went to the line";
+                EXPECT_EQ(state.gameMenu->menu.visible, menuBefore) << "the Escape went to the line";
             }
         }
     }

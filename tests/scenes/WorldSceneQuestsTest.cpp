@@ -8,6 +8,7 @@
 #include "net/NpcRequests.hpp"
 #include "scenes/world/WorldSceneAcceptBox.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldScenePartyWindow.hpp"
@@ -605,12 +606,12 @@ TEST(AcceptBox, escapeCancelsTheConfirmationAndOpensNoMenuOverIt)
     EXPECT_FALSE(scene.testState().acceptBox->box.confirming);
     EXPECT_FALSE(scene.testState().acceptBox->box.ticked) << "back to the unticked box";
     EXPECT_TRUE(scene.testState().acceptBox->box.isOpen);
-    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible);
 
     // With the box back to its own buttons, Escape closes it as walking away would.
     scene.handleInput(escape, on.kit->frame());
     EXPECT_FALSE(scene.testState().acceptBox->box.isOpen);
-    EXPECT_FALSE(scene.testState().gameMenu.visible);
+    EXPECT_FALSE(scene.testState().gameMenu->menu.visible);
 }
 
 TEST(QuestEvents, theCharacterButtonGoesDarkWhenAQuestReportOrTheAcceptBoxClosesTheWindow)

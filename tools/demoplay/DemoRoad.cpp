@@ -14,6 +14,7 @@
 #include "scenes/login/LoginScene.hpp"
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldScenePartyWindow.hpp"
 #include "tests/scenes/ScriptedRun.hpp"
@@ -221,13 +222,13 @@ void resetTyping(Road& road, const fs::path& resetFile)
         }
     };
     note(state.chatInput.open, "the chat line holding \"" + state.chatInput.message.text + "\"");
-    note(state.gameMenu.visible, "the game menu");
+    note(state.gameMenu->menu.visible, "the game menu");
     note(state.partyWindow->window.open, "the party window");
     note(state.mapWindow->miniMap.visible, "the map");
     note(state.cornerWindows->teleportWindow.open, "the teleport window");
     note(state.inventory.isOpen, "the inventory");
     state.chatInput.close();
-    state.gameMenu.visible = false;
+    state.gameMenu->menu.visible = false;
     state.partyWindow->window.open = false;
     state.mapWindow->miniMap.visible = false;
     state.cornerWindows->teleportWindow.open = false;

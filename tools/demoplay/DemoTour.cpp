@@ -6,6 +6,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneAttack.hpp"
 #include "scenes/world/WorldSceneConstants.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneGroundItems.hpp"
 #include "scenes/world/WorldSceneSkillBar.hpp"
 #include "tools/demodata/DemoData.hpp"
@@ -390,7 +391,7 @@ std::string skillRowStep(Tour& tour)
         return "Escape left the skill row open";
     }
     tour.pass(5);
-    if (v.testState().gameMenu.visible)
+    if (v.testState().gameMenu->menu.visible)
     {
         return "Escape opened the game menu as it put the skill row away";
     }
@@ -403,7 +404,7 @@ std::string skillRowStep(Tour& tour)
     }
     const int skill = v.testState().skillList.currentSkill();
     tour.run().press(keys::kEscape);
-    if (!tour.road().waitFor([&] { return v.testState().gameMenu.visible; }, 60))
+    if (!tour.road().waitFor([&] { return v.testState().gameMenu->menu.visible; }, 60))
     {
         return "the second Escape did not open the game menu";
     }
@@ -411,7 +412,7 @@ std::string skillRowStep(Tour& tour)
     tour.pass(5);
     const int behindMenu = v.testState().skillList.currentSkill();
     tour.run().press(keys::kEscape);
-    if (!tour.road().waitFor([&] { return !v.testState().gameMenu.visible; }, 60))
+    if (!tour.road().waitFor([&] { return !v.testState().gameMenu->menu.visible; }, 60))
     {
         return "Escape did not close the game menu";
     }

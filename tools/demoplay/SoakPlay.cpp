@@ -10,6 +10,7 @@
 #include "scenes/world/WorldScene.hpp"
 #include "scenes/world/WorldSceneChaosMix.hpp"
 #include "scenes/world/WorldSceneCornerWindows.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneGuildWindow.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
@@ -420,7 +421,7 @@ void Soak::clickGroundItem()
 void Soak::pressKey()
 {
     const auto& [code, name] = kKeys[static_cast<std::size_t>(pick(static_cast<int>(kKeys.size())))];
-    if (code == keys::kEscape && view()->testState().gameMenu.visible)
+    if (code == keys::kEscape && view()->testState().gameMenu->menu.visible)
     {
         // A second Escape closes the menu; the menu's own buttons are useMenu's.
         say("key Escape (menu open)");
@@ -439,11 +440,11 @@ void Soak::clickAnywhere()
     // as useMenu does.
     float x = within(0.0f, kInterfaceWidth - 1.0f);
     float y = within(0.0f, kInterfaceHeight - 1.0f);
-    if (view()->testState().gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 60.0f && y < 112.0f)
+    if (view()->testState().gameMenu->menu.visible && x >= 260.0f && x < 380.0f && y >= 60.0f && y < 112.0f)
     {
         y += 60.0f;
     }
-    if (view()->testState().gameMenu.visible && x >= 260.0f && x < 380.0f && y >= 120.0f && y < 142.0f)
+    if (view()->testState().gameMenu->menu.visible && x >= 260.0f && x < 380.0f && y >= 120.0f && y < 142.0f)
     {
         say("click on the menu's another character");
         mLeaving = true;
@@ -588,11 +589,11 @@ void Soak::chatLine()
 void Soak::useMenu()
 {
     WorldScene& v = *view();
-    if (!v.testState().gameMenu.visible)
+    if (!v.testState().gameMenu->menu.visible)
     {
         run().press(keys::kEscape);
     }
-    if (!v.testState().gameMenu.visible)
+    if (!v.testState().gameMenu->menu.visible)
     {
         say("menu: Escape did not open the menu");
         return;
@@ -612,12 +613,12 @@ void Soak::useMenu()
 void Soak::leaveByMenu(int item)
 {
     WorldScene& v = *view();
-    if (!v.testState().gameMenu.visible)
+    if (!v.testState().gameMenu->menu.visible)
     {
         run().press(keys::kEscape);
     }
     say("menu: button " + std::to_string(item));
-    mLeaving = v.testState().gameMenu.visible;
+    mLeaving = v.testState().gameMenu->menu.visible;
     road().click(kMenuX, kMenuTop + kMenuStep * static_cast<float>(item));
     pass(30);
 }
@@ -1164,11 +1165,11 @@ void Soak::visitNpc()
     }
     // An Escape in the window may open the game menu instead of closing the window; the window's clicks then
     // stop, since they would land on the menu's buttons and leave the world unasked.
-    for (int i = 0, n = 2 + pick(6); i < n && opened() && !v.testState().gameMenu.visible; ++i)
+    for (int i = 0, n = 2 + pick(6); i < n && opened() && !v.testState().gameMenu->menu.visible; ++i)
     {
         windowPlay();
     }
-    if (v.testState().gameMenu.visible)
+    if (v.testState().gameMenu->menu.visible)
     {
         say("npc: the game menu opened over the window");
     }
@@ -1611,7 +1612,7 @@ std::string Soak::pictureNewWindows()
         {"message", v->testState().messageBox.visible},
         {"options", v->testState().optionsWindow->window.visible},
         {"map", v->testState().mapWindow->miniMap.visible},
-        {"menu", v->testState().gameMenu.visible},
+        {"menu", v->testState().gameMenu->menu.visible},
         {"quest-list", v->testState().questWindows.list.open},
     };
     for (const auto& [name, open] : windows)
@@ -1719,7 +1720,7 @@ std::string Soak::step()
         roll -= weight;
     }
     // The menu takes every click while it is open; only clicks meant for it (or anywhere) go to it.
-    if (v->testState().gameMenu.visible && act != Act::Anywhere && act != Act::Menu && act != Act::Key)
+    if (v->testState().gameMenu->menu.visible && act != Act::Anywhere && act != Act::Menu && act != Act::Key)
     {
         say("menu open: Escape");
         run().press(keys::kEscape);

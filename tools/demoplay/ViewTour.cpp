@@ -10,6 +10,7 @@
 #include "scenes/ExitCountdown.hpp"
 #include "scenes/login/LoginInterface.hpp"
 #include "scenes/world/WorldScene.hpp"
+#include "scenes/world/WorldSceneGameMenu.hpp"
 #include "scenes/world/WorldSceneMapWindow.hpp"
 #include "scenes/world/WorldSceneOptionsWindow.hpp"
 #include "tools/demoplay/TourKit.hpp"
@@ -179,7 +180,7 @@ std::string optionsStep(TourDriver& tour)
 
     // The menu, left once by its last button.
     tour.run().press(keys::kEscape);
-    if (!road.waitFor([&] { return v->testState().gameMenu.visible; }, 60))
+    if (!road.waitFor([&] { return v->testState().gameMenu->menu.visible; }, 60))
     {
         return "Escape did not open the game menu";
     }
@@ -194,7 +195,7 @@ std::string optionsStep(TourDriver& tour)
         }
     }
     road.click(kButtonMiddle, menuButton(kMenuBack));
-    if (!road.waitFor([&] { return !v->testState().gameMenu.visible; }, 60) ||
+    if (!road.waitFor([&] { return !v->testState().gameMenu->menu.visible; }, 60) ||
         v->testState().optionsWindow->window.visible)
     {
         return "the menu's last button did not lead back to the game";
@@ -202,10 +203,10 @@ std::string optionsStep(TourDriver& tour)
 
     // Again, to the options, their performance page, and the interface switched off.
     tour.run().press(keys::kEscape);
-    road.waitFor([&] { return v->testState().gameMenu.visible; }, 60);
+    road.waitFor([&] { return v->testState().gameMenu->menu.visible; }, 60);
     road.click(kButtonMiddle, menuButton(kMenuOptions));
     OptionsWindow& options = v->testState().optionsWindow->window;
-    if (!road.waitFor([&] { return options.visible && !v->testState().gameMenu.visible; }, 60))
+    if (!road.waitFor([&] { return options.visible && !v->testState().gameMenu->menu.visible; }, 60))
     {
         return "the menu's options button opened no options window";
     }
@@ -247,9 +248,9 @@ std::string optionsStep(TourDriver& tour)
         failure = bareFailure;
     }
     tour.run().press(keys::kEscape);
-    road.waitFor([&] { return v->testState().gameMenu.visible; }, 60);
+    road.waitFor([&] { return v->testState().gameMenu->menu.visible; }, 60);
     road.click(kButtonMiddle, menuButton(kMenuOptions));
-    road.waitFor([&] { return options.visible && !v->testState().gameMenu.visible; }, 60);
+    road.waitFor([&] { return options.visible && !v->testState().gameMenu->menu.visible; }, 60);
     road.click(kButtonMiddle, optionsRow(kPerformanceLink));
     if (!road.waitFor([&] { return options.page == kPerformancePage; }, 60))
     {
@@ -299,7 +300,7 @@ std::string quitStep(TourDriver& tour)
     const std::string lostLine = data.text(kTextConnectionLost);
     const int lostBefore = chatLinesReading(*v, lostLine);
     tour.run().press(keys::kEscape);
-    if (!road.waitFor([&] { return v->testState().gameMenu.visible; }, 60))
+    if (!road.waitFor([&] { return v->testState().gameMenu->menu.visible; }, 60))
     {
         return "Escape did not open the game menu";
     }
