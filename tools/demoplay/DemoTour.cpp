@@ -1,6 +1,7 @@
 // The world tour on the scripted-run driver.
 #include "tools/demoplay/DemoTour.hpp"
 
+#include "core/Text.hpp"
 #include "data/TextIds.hpp"
 #include "net/ServerSession.hpp"
 #include "scenes/world/WorldScene.hpp"
@@ -891,6 +892,12 @@ HeroAsKept heroAsKept(Tour& tour)
             tour.heroCell()};
 }
 
+// An item's bytes in hexadecimal, or "none".
+std::string itemText(const ItemSlot& item)
+{
+    return item.present ? toHex(item.bytes) : "none";
+}
+
 // Empty when the hero came back as it was, else what differs.
 std::string keptAsItWas(const HeroAsKept& was, const HeroAsKept& is)
 {
@@ -916,7 +923,8 @@ std::string keptAsItWas(const HeroAsKept& was, const HeroAsKept& is)
         const ItemSlot& b = is.items[slot];
         if (a.present != b.present || (a.present && a.bytes != b.bytes))
         {
-            differs += std::string(differs.empty() ? "" : ", ") + "the item of slot " + std::to_string(slot);
+            differs += std::string(differs.empty() ? "" : ", ") + "the item of slot " + std::to_string(slot) + " " +
+                       itemText(a) + " then " + itemText(b);
         }
     }
     return differs;
