@@ -15,6 +15,8 @@
 #include "tools/demodata/DemoData.hpp"
 #include "tools/testkit/DataScrambler.hpp"
 #include "tools/testserver/KeptHeroes.hpp"
+#include "tools/testserver/NpcRules.hpp"
+#include "tools/testserver/WorldRules.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -419,6 +421,69 @@ TEST(DemoServersTest, theWorldClockFollowsTheGamesTimeByDeltas)
     // What the game writes is what the servers read.
     ASSERT_TRUE(zq::demodata::writeGameClock(file, {"run-c", 1009000000000 + 40 * kMs}));
     EXPECT_EQ(clock.nowMs(), 5800u);
+}
+
+// The check's world follows the game's time from one moment early in an event round, wherever the machine's uptime
+// puts the wall's clock: servers restarted during a check enter the hero with the ticket it holds for that round
+// still owed, and give it back once the game's time reaches the round's opening.
+TEST(DemoServersTest, aChecksWorldOpensTheHeldTicketsRoundWhenTheGamesTimeReachesItNotBefore)
+{
+    namespace rules = zq::testserver::rules;
+    const fs::path folder = scratch("check-round");
+    zq::testserver::writeCharacters(folder / zq::testserver::kDemoCharactersFile, {{0, "Holder", 1, 0, 0x20, {}}});
+    const rules::StartingHero start = rules::startingHero(0x20);
+    zq::testserver::KeptHero kept;
+    kept.name = "Holder";
+    kept.values = start.values;
+    kept.map = rules::kTownMap;
+    kept.cell = {rules::kTownX, rules::kTownY};
+    kept.money = start.money;
+    kept.optionBlock = start.optionBlock;
+    const zq::ItemBytes ticket = rules::itemCode(rules::kEventTicket, 1, 0, 1);
+    kept.eventTicket = ticket;
+    kept.eventRound = rules::eventRound(zq::testserver::kFollowedWorldStartMs);
+    zq::testserver::writeHeroes(folder / zq::testserver::kDemoHeroesFile, zq::testserver::heroesText({kept}));
+    const fs::path clock = folder / "game-clock";
+    ASSERT_TRUE(zq::demodata::writeGameClock(clock, {"run-a", 0}));
+    DemoServersOptions options;
+    options.folder = folder;
+    options.gameClock = clock;
+    DemoServers servers(options);
+
+    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    std::vector<zq::SessionEvent> events;
+    zq::ServerSession session(info, zq::demodata::demoClientToServerKeys(), zq::demodata::demoServerToClientKeys(), 0,
+                              "machine", zq::test::noPing);
+    const auto play = [&](const std::function<bool()>& until)
+    {
+        return zq::nettest::waitUntil(
+            [&]
+            {
+                session.update(0);
+                for (zq::SessionEvent& e : session.takeEvents())
+                {
+                    events.push_back(std::move(e));
+                }
+                return until();
+            });
+    };
+    const auto seen = [&](zq::SessionEventKind kind)
+    { return std::find_if(events.begin(), events.end(), [&](const zq::SessionEvent& e) { return e.kind == kind; }); };
+    session.connectToGameServer({"127.0.0.1", servers.gamePort()});
+    ASSERT_TRUE(play([&] { return session.joined(); }));
+    session.login(zq::testserver::kDemoAccount, zq::testserver::kDemoPassword, 0);
+    ASSERT_TRUE(play([&] { return session.loggedIn(); }));
+    session.selectCharacter("Holder");
+    ASSERT_TRUE(play([&] { return seen(zq::SessionEventKind::Inventory) != events.end(); }));
+    const std::vector<zq::InventorySlot>& bag = seen(zq::SessionEventKind::Inventory)->inventory;
+    EXPECT_TRUE(std::none_of(bag.begin(), bag.end(), [&](const zq::InventorySlot& s) { return s.item == ticket; }))
+        << "the ticket came back before its round opened";
+
+    // The round opens 25 minutes of the game's time after the world's start.
+    constexpr std::uint64_t kMinuteNs = 60'000'000'000;
+    ASSERT_TRUE(zq::demodata::writeGameClock(clock, {"run-a", 25 * kMinuteNs + kMinuteNs / 60}));
+    ASSERT_TRUE(play([&] { return seen(zq::SessionEventKind::ItemPlaced) != events.end(); }));
+    EXPECT_EQ(seen(zq::SessionEventKind::ItemPlaced)->placed.item, ticket);
 }
 
 // A deletion the server refuses says why in the demo's words, each refusal its own; the right code deletes.

@@ -185,7 +185,7 @@ DemoServers::DemoServers(DemoServersOptions options)
     mRoad.accounts = {{kDemoAccount, kDemoPassword, kDemoDeleteCode, readCharacters(mCharactersFile)}};
     if (!mOptions.gameClock.empty())
     {
-        mGameClock.emplace(mOptions.gameClock, nowMs());
+        mGameClock.emplace(mOptions.gameClock, kFollowedWorldStartMs);
     }
     mWorld = std::make_unique<GameWorld>(
         WorldSetup{loadWorldMaps(mOptions.data), mOptions.seed, mOptions.log, kDemoDeleteCode, mOptions.mixRolls});

@@ -37,6 +37,12 @@ inline constexpr const char* kDemoCharactersFile = "characters.txt";
 /// stops these servers alone (PLAYING.md); servers that fail to start leave it as it was.
 inline constexpr const char* kDemoServersPidFile = "servers.pid";
 
+/// Where the world's time starts when it follows the game's (the demo check), on every run and machine: five minutes
+/// into the first event round. The round's opening, which gives back the tickets taken for it, then lies 25 minutes
+/// of the game's time on, past the end of any check, and servers restarted during a check start again in the round
+/// their kept tickets name; on the wall's clock it fell wherever the machine's uptime put it.
+inline constexpr Millis kFollowedWorldStartMs = 5 * 60 * 1000;
+
 /// Reads a characters file: one line per character, "slot level class control appearance name" (the first
 /// four decimal, the appearance as 20 hexadecimal digits, the name the rest of the line). A missing file is an
 /// empty list; a malformed line throws std::runtime_error naming the file and the line.
@@ -61,8 +67,8 @@ struct DemoServersOptions
     /// Messages a second the game server floods a hero in the world with (monsters arriving around it and
     /// walking), as fast as the connection takes them; 0: none. For measuring the game under a flood.
     std::uint32_t floodPerSecond = 0;
-    /// The file the demo game publishes its time in: the world's time follows the game's (and stands still
-    /// while no game runs). Empty: the world runs on the wall's clock.
+    /// The file the demo game publishes its time in: the world's time follows the game's from
+    /// `kFollowedWorldStartMs` (and stands still while no game runs). Empty: the world runs on the wall's clock.
     std::filesystem::path gameClock;
     std::function<void(const std::string&)> log; ///< called from the servers' threads, one line at a time
     /// Starts each server's thread; empty: std::thread. Tests pass one that refuses, as the system may.
