@@ -899,11 +899,15 @@ int runDemoRoad(const DemoRoadOptions& options)
             const float sy = static_cast<float>(with.height) / kInterfaceHeight;
             const Silhouette shape = silhouetteOf(with, without, static_cast<int>(mx * sx), static_cast<int>(my * sy),
                                                   static_cast<int>(30.0f * sy));
-            const int width = shape.right - shape.left + 1;
-            const int height = shape.bottom - shape.top + 1;
-            road.log().line("monster type " + std::to_string(type) + " silhouette " + std::to_string(width) + " x " +
-                            std::to_string(height) + ", top beside bottom by " +
-                            std::to_string(static_cast<int>(shape.lean)));
+            // The world is drawn for the interface's 640 x 480 units and stretched to the window, unevenly in a wide
+            // one (1366 x 768: 2.134 by 1.6 pixels a unit): the shape is judged in units, as at 640 x 480, so that
+            // the stretch neither widens the monster nor makes it lean.
+            const float width = static_cast<float>(shape.right - shape.left + 1) / sx;
+            const float height = static_cast<float>(shape.bottom - shape.top + 1) / sy;
+            const float lean = shape.lean / sx;
+            road.log().line("monster type " + std::to_string(type) + " silhouette " +
+                            std::to_string(std::lround(width)) + " x " + std::to_string(std::lround(height)) +
+                            " units, top beside bottom by " + std::to_string(std::lround(lean)));
             if (shape.pixels < 100)
             {
                 return "only " + std::to_string(shape.pixels) + " pixels go when the monster fades out (picture " +
@@ -911,14 +915,14 @@ int runDemoRoad(const DemoRoadOptions& options)
             }
             if (height <= width)
             {
-                return "the monster is " + std::to_string(width) + " wide and only " + std::to_string(height) +
-                       " high (picture " + path.string() + ")";
+                return "the monster is " + std::to_string(std::lround(width)) + " units wide and only " +
+                       std::to_string(std::lround(height)) + " high (picture " + path.string() + ")";
             }
-            // A few pixels of stride or swing are no lean: a small monster mid-step measured 7.
-            if (std::abs(shape.lean) > std::max(0.2f * static_cast<float>(height), 10.0f))
+            // A few units of stride or swing are no lean: a small monster mid-step measured 7.
+            if (std::abs(lean) > std::max(0.2f * height, 10.0f))
             {
-                return "the monster leans: its top is " + std::to_string(static_cast<int>(shape.lean)) +
-                       " pixels beside its feet (picture " + path.string() + ")";
+                return "the monster leans: its top is " + std::to_string(std::lround(lean)) +
+                       " units beside its feet (picture " + path.string() + ")";
             }
             return std::string();
         };
