@@ -926,8 +926,10 @@ int runDemoRoad(const DemoRoadOptions& options)
             }
             return std::string();
         };
+        // About a third of the pictures catch it mid-stride: eight of them all leaning is a wrong model, not bad
+        // luck (four all leaning once came by luck).
         std::string failure;
-        for (int attempt = 1; attempt <= 4 && !run->ended(); ++attempt)
+        for (int attempt = 1; attempt <= 8 && !run->ended(); ++attempt)
         {
             failure = measure();
             if (failure.empty() || view->testState().characters.find(targetId) == nullptr)
