@@ -119,6 +119,34 @@ bool readUntilClosed(int fd, std::size_t& received)
     return false;
 }
 
+// The demo client's session against the servers, keeping every event it reads.
+struct DemoClient
+{
+    const zq::ClientInfo info = zq::demodata::demoClientInfo();
+    zq::ServerSession session{info,
+                              zq::demodata::demoClientToServerKeys(),
+                              zq::demodata::demoServerToClientKeys(),
+                              0,
+                              "machine",
+                              zq::test::noPing};
+    std::vector<zq::SessionEvent> events;
+
+    // Updates the session until `until` holds (true) or the wait gives up (false).
+    bool play(const std::function<bool()>& until)
+    {
+        return zq::nettest::waitUntil(
+            [&]
+            {
+                session.update(0);
+                for (zq::SessionEvent& e : session.takeEvents())
+                {
+                    events.push_back(std::move(e));
+                }
+                return until();
+            });
+    }
+};
+
 // A hero flooded with messages leaves the world by the game menu's quit: the servers stop flooding it and go on
 // serving (the flood must not look for the hero the logout took out of the world).
 TEST(DemoServersTest, aLogoutUnderTheFloodEndsTheFloodAndTheServersGoOn)
@@ -183,23 +211,10 @@ TEST(DemoServersTest, aCreatedCharacterIsListedAtOnceInTheKitItWillEnterWith)
     options.folder = folder;
     DemoServers servers(options);
 
-    const zq::ClientInfo info = zq::demodata::demoClientInfo();
-    std::vector<zq::SessionEvent> events;
-    zq::ServerSession session(info, zq::demodata::demoClientToServerKeys(), zq::demodata::demoServerToClientKeys(), 0,
-                              "machine", zq::test::noPing);
-    const auto play = [&](const std::function<bool()>& until)
-    {
-        return zq::nettest::waitUntil(
-            [&]
-            {
-                session.update(0);
-                for (zq::SessionEvent& e : session.takeEvents())
-                {
-                    events.push_back(std::move(e));
-                }
-                return until();
-            });
-    };
+    DemoClient client;
+    std::vector<zq::SessionEvent>& events = client.events;
+    zq::ServerSession& session = client.session;
+    const auto play = [&](const std::function<bool()>& until) { return client.play(until); };
     const auto listed = [&](std::size_t lists)
     {
         return static_cast<std::size_t>(std::count_if(
@@ -450,23 +465,10 @@ TEST(DemoServersTest, aChecksWorldOpensTheHeldTicketsRoundWhenTheGamesTimeReache
     options.gameClock = clock;
     DemoServers servers(options);
 
-    const zq::ClientInfo info = zq::demodata::demoClientInfo();
-    std::vector<zq::SessionEvent> events;
-    zq::ServerSession session(info, zq::demodata::demoClientToServerKeys(), zq::demodata::demoServerToClientKeys(), 0,
-                              "machine", zq::test::noPing);
-    const auto play = [&](const std::function<bool()>& until)
-    {
-        return zq::nettest::waitUntil(
-            [&]
-            {
-                session.update(0);
-                for (zq::SessionEvent& e : session.takeEvents())
-                {
-                    events.push_back(std::move(e));
-                }
-                return until();
-            });
-    };
+    DemoClient client;
+    std::vector<zq::SessionEvent>& events = client.events;
+    zq::ServerSession& session = client.session;
+    const auto play = [&](const std::function<bool()>& until) { return client.play(until); };
     const auto seen = [&](zq::SessionEventKind kind)
     { return std::find_if(events.begin(), events.end(), [&](const zq::SessionEvent& e) { return e.kind == kind; }); };
     session.connectToGameServer({"127.0.0.1", servers.gamePort()});
