@@ -296,6 +296,7 @@ echo "quit-soak: $rounds rounds, seed $seed, ways ${ways[*]}, servers ${server_s
     "audio $audio, CPUs ${ZQ_SOAK_CPUS:-all}, $busy busy loops$rival_said, build $tree"
 world_ms=15000 # the way to the world, followed by the rounds that get there
 failures=0
+uncounted=0
 declare -A figures
 for round in $(seq "$rounds"); do
     folder="$work/round-$round"
@@ -543,6 +544,16 @@ for round in $(seq "$rounds"); do
         reasons+=("sanitizer report")
     fi
     if [ -z "$asked" ]; then
+        # With the servers gone before the request, the scripted road may fail its next stage and its input then
+        # answer the login's lost-connection box, which ends the game by design: that quit was not this round's.
+        if [ "$state" != answering ] && [ "$change" -lt "$delay" ] && { [ "$status" = 0 ] || [ "$status" = 3 ]; } &&
+            grep -q "^demo road: road stopped" "$folder/game.log"; then
+            uncounted=$((uncounted + 1))
+            printf 'round %d: %-5s at %s: ended by its road after the servers went, before the request: not counted\n' \
+                "$round" "$way" "$where"
+            [ "${ZQ_SOAK_KEEP:-0}" = 1 ] || rm -rf "$folder"
+            continue
+        fi
         reasons+=("ended before the request")
     else
         limit="$bound_ms"
@@ -576,5 +587,5 @@ for key in $(printf '%s\n' "${!figures[@]}" | sort); do
     printf '  %-16s %3d rounds: median %5d, most %5d\n' "$key" "${#list[@]}" "${list[$((${#list[@]} / 2))]}" \
         "${list[$((${#list[@]} - 1))]}"
 done
-echo "quit-soak: $rounds rounds, $failures failed (seed $seed)"
+echo "quit-soak: $rounds rounds, $failures failed, $uncounted not counted (seed $seed)"
 [ "$failures" = 0 ]
